@@ -1,0 +1,1 @@
+int kestaGuiPlaceholder() { return 0; }

@@ -1,0 +1,1 @@
+namespace db { int placeholder() { return 0; } }

@@ -1,0 +1,2 @@
+// Replaced by the phone library.
+namespace gsm { int placeholder() { return 0; } }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// The phone library as the windows see it. The send window owns one object
+// (`objsms`); the detection and modem-information windows reach it through the
+// send window. Window tests put a scripted fake behind this face.
+//
+// Success of Connect/Disconnect is their result; after SendSms, SendWapPush,
+// SendCommand and the reading of settings or modem information, LastError() 0
+// means success and LastErrorText() gives the reason otherwise. Setting a
+// property never reports an error.
+class SmsLibrary {
+public:
+    virtual ~SmsLibrary() = default;
+
+    // Line settings.
+    virtual QString Port() const = 0;
+    virtual void setPort(const QString& port) = 0;
+    virtual qint32 BaudRate() const = 0;
+    virtual void setBaudRate(qint32 baud) = 0;
+    virtual int DataBits() const = 0;
+    virtual void setDataBits(int bits) = 0;
+    virtual QString Parity() const = 0;  // one letter: N, E, O, M, S
+    virtual void setParity(const QString& parity) = 0;
+    virtual QString StopBits() const = 0;  // "1", "1.5", "2"
+    virtual void setStopBits(const QString& stopBits) = 0;
+    virtual int FlowControl() const = 0;  // 0 none, 1 hardware, 2 Xon/Xoff
+    virtual void setFlowControl(int flow) = 0;
+
+    // Message settings.
+    virtual int DataCoding() const = 0;  // 7, 8 or 16
+    virtual void setDataCoding(int coding) = 0;
+    virtual bool Concatenate() const = 0;
+    virtual void setConcatenate(bool on) = 0;
+    virtual void setValidityPeriod(const QString& period) = 0;  // e.g. "1Da"; empty = none
+    virtual QString Smsc() const = 0;
+    virtual void setSmsc(const QString& smsc) = 0;
+    virtual void setPin(const QString& pin) = 0;
+    virtual int SmsInterval() const = 0;  // seconds between messages
+    virtual void setSmsInterval(int seconds) = 0;
+    virtual int RetryCount() const = 0;
+    virtual void setRetryCount(int count) = 0;
+    virtual int Timeout() const = 0;  // seconds
+    virtual void setTimeout(int seconds) = 0;
+
+    // WAP push settings.
+    virtual void setWapPushCreated(bool on) = 0;
+    virtual void setWapPushExpiry(const QString& expiry) = 0;  // e.g. "7D"
+    virtual int WapPushAction() const = 0;                     // 0 low, 1 medium, 2 high
+    virtual void setWapPushAction(int action) = 0;
+
+    // Status and modem information (the latter asks the phone).
+    virtual int LastError() const = 0;
+    virtual QString LastErrorText() const = 0;
+    virtual QString Version() = 0;
+    virtual QString Imei() = 0;
+    virtual QString Imsi() = 0;
+    virtual QString Manufacturer() = 0;
+    virtual QString Model() = 0;
+    virtual QString Firmware() = 0;
+    virtual QString NetworkInfo() = 0;
+    virtual int BatteryLevel() = 0;  // percent
+    virtual int SignalStrength() = 0;
+    virtual bool SmsSupported() = 0;
+    virtual int WapPushFits() const = 0;  // 0 = the prepared push does not fit one message
+
+    // Operations.
+    virtual bool Connect() = 0;
+    virtual bool Disconnect() = 0;
+    virtual void SendSms(const QString& text, const QString& number, bool deliveryReport, bool alert) = 0;
+    virtual void PrepareWapPush(const QString& number, const QString& text, const QString& address,
+                                bool deliveryReport, bool flag) = 0;
+    virtual void SendWapPush() = 0;
+    virtual QString SendCommand(const QString& command) = 0;
+};
+
+// Makes the library object for a newly loaded send window. The application uses
+// the real phone library; tests install a factory for a scripted fake.
+using SmsLibraryFactory = std::function<std::unique_ptr<SmsLibrary>()>;
+void setSmsLibraryFactory(SmsLibraryFactory factory);
+std::unique_ptr<SmsLibrary> createSmsLibrary();
