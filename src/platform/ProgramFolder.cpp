@@ -1,0 +1,27 @@
+#include "platform/ProgramFolder.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+
+namespace {
+QString& overrideFolder()
+{
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString programFolder()
+{
+    if (!overrideFolder().isEmpty())
+        return overrideFolder();
+    return QCoreApplication::applicationDirPath();
+}
+
+void setProgramFolder(const QString& folder)
+{
+    overrideFolder() = folder;
+}
+
+}  // namespace platform
