@@ -1,0 +1,98 @@
+#include "app/Form.h"
+
+#include "app/Forms.h"
+#include "db/Database.h"
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
+{
+    if (kind_ == Kind::TopLevel)
+        setWindowFlag(Qt::Window);
+}
+
+Form::~Form() = default;
+
+void Form::setKeepsFocus(bool on)
+{
+    keepsFocus_ = on;
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+Form::BusyScope::BusyScope(Form* form) : form_(form)
+{
+    ++form_->busy_;
+}
+
+Form::BusyScope::~BusyScope()
+{
+    if (--form_->busy_ == 0 && form_->deleteWhenIdle_)
+        form_->destroyLater();
+}
+
+void Form::destroyLater()
+{
+    if (subWindow_)
+        subWindow_->deleteLater();  // takes this window with it
+    else
+        deleteLater();
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    // Closing a window unloads it.
+    if (!unloaded_)
+        runGuarded([this] { Forms::unload(this); });
+    event->accept();
+}
+
+void Form::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || kind_ != Kind::TopLevel || unloaded_)
+        return;
+    if (isActiveWindow() && !active_) {
+        active_ = true;
+        runGuarded([this] { Form_Activate(); });
+    } else if (!isActiveWindow() && active_) {
+        active_ = false;
+        runGuarded([this] { Form_Deactivate(); });
+        if (keepsFocus_)
+            QTimer::singleShot(0, this, &Form::takeFocusBack);
+    }
+}
+
+void Form::takeFocusBack()
+{
+    // A box of our own (or any other modal dialog) keeps the focus it has.
+    if (unloaded_ || !isVisible() || QApplication::activeModalWidget())
+        return;
+    raise();
+    activateWindow();
+}
+
+void Form::guardedCall(const std::function<void()>& call)
+{
+    runGuarded(call);
+}
+
+bool runGuarded(const std::function<void()>& call)
+{
+    try {
+        call();
+        return true;
+    } catch (const db::Error& error) {
+        platform::MsgBox(QStringLiteral("The database reported an error; nothing was changed by this step.\n\n"
+                                        "Error %1: %2")
+                             .arg(error.number())
+                             .arg(error.description()),
+                         platform::MsgButtons::OK, platform::MsgIcon::Critical);
+    } catch (const std::exception& error) {
+        platform::MsgBox(QString::fromLocal8Bit(error.what()), platform::MsgButtons::OK, platform::MsgIcon::Critical);
+    }
+    return false;
+}

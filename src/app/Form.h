@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QMdiSubWindow;
+
+// One window of the program. Each window class has one instance at most, made
+// on first use and destroyed on unload; the registry (Forms) does both.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    // Child windows live inside the main window, shown maximised; the others are top-level.
+    enum class Kind { Child, TopLevel };
+
+    explicit Form(Kind kind, QWidget* parent = nullptr);
+    ~Form() override;
+
+    Kind kind() const { return kind_; }
+    QMdiSubWindow* subWindow() const { return subWindow_; }
+    bool isUnloaded() const { return unloaded_; }
+
+    virtual void Form_Load() {}
+    virtual void Form_Unload() {}
+    virtual void Form_Activate() {}
+    virtual void Form_Deactivate() {}
+
+    // A window that keeps itself in front takes the focus back whenever it
+    // loses it (but never from a box it shows).
+    void setKeepsFocus(bool on);
+    bool keepsFocus() const { return keepsFocus_; }
+
+    // While a handler of this window runs a long job that lets events run (a
+    // send, a port scan), unloading the window must not destroy it under that
+    // handler: the instance is then destroyed when the job ends.
+    class BusyScope {
+    public:
+        explicit BusyScope(Form* form);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        Form* form_;
+    };
+    bool isBusy() const { return busy_ > 0; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // Connects a signal to a handler method; an error the handler does not
+    // handle itself is shown in a box and leaves the window usable.
+    template <class Sender, class Signal, class Derived>
+    void handle(Sender* sender, Signal signal, void (Derived::*handler)())
+    {
+        connect(sender, signal, this, [this, handler] { guardedCall([&] { (static_cast<Derived*>(this)->*handler)(); }); });
+    }
+
+private:
+    friend class Forms;
+    void guardedCall(const std::function<void()>& call);
+    void takeFocusBack();
+    void destroyLater();
+
+    Kind kind_;
+    QMdiSubWindow* subWindow_ = nullptr;
+    bool unloaded_ = false;
+    bool deleteWhenIdle_ = false;
+    bool keepsFocus_ = false;
+    bool active_ = false;
+    int busy_ = 0;
+};
+
+// Runs a handler and turns an error it lets escape into a critical box.
+// Returns false when it did so.
+bool runGuarded(const std::function<void()>& call);

@@ -1,0 +1,142 @@
+#include "app/Forms.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct Entry {
+    std::type_index type;
+    Form* form;
+};
+
+std::vector<Entry>& registry()
+{
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+QPointer<QMdiArea>& area()
+{
+    static QPointer<QMdiArea> current;
+    return current;
+}
+
+// The child window that was last announced active, so a child is told once
+// when it becomes active, not again each time the program regains the focus.
+QPointer<QMdiSubWindow>& lastActive()
+{
+    static QPointer<QMdiSubWindow> current;
+    return current;
+}
+
+void removeEntry(Form* form)
+{
+    auto& entries = registry();
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [form](const Entry& e) { return e.form == form; }),
+                  entries.end());
+}
+
+}  // namespace
+
+Form* Forms::lookup(std::type_index type)
+{
+    for (const Entry& e : registry()) {
+        if (e.type == type)
+            return e.form;
+    }
+    return nullptr;
+}
+
+void Forms::load(std::type_index type, Form* form)
+{
+    // Registered before its load handler runs, so the handler (and anything it
+    // calls) reaches this same instance.
+    registry().push_back(Entry{type, form});
+    try {
+        form->Form_Load();
+    } catch (...) {
+        removeEntry(form);
+        form->unloaded_ = true;
+        delete form;
+        throw;
+    }
+}
+
+void Forms::showForm(Form* form)
+{
+    if (form->kind() == Form::Kind::Child && area()) {
+        if (!form->subWindow_) {
+            QMdiSubWindow* sub = area()->addSubWindow(form);
+            // The registry decides when a window is destroyed (see Form::BusyScope).
+            sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            sub->setWindowTitle(form->windowTitle());
+            form->subWindow_ = sub;
+        }
+        form->subWindow_->showMaximized();
+        form->show();
+        area()->setActiveSubWindow(form->subWindow_);
+        form->setFocus();
+        return;
+    }
+    form->show();
+    form->raise();
+    form->activateWindow();
+}
+
+void Forms::unload(Form* form)
+{
+    if (form->unloaded_ || std::none_of(registry().begin(), registry().end(),
+                                        [form](const Entry& e) { return e.form == form; }))
+        return;
+    form->unloaded_ = true;
+    try {
+        form->Form_Unload();
+    } catch (...) {
+        removeEntry(form);
+        form->hide();
+        form->destroyLater();
+        throw;
+    }
+    removeEntry(form);
+    QWidget* outer = form->subWindow_ ? static_cast<QWidget*>(form->subWindow_) : form;
+    outer->hide();
+    if (form->isBusy())
+        form->deleteWhenIdle_ = true;
+    else
+        form->destroyLater();
+}
+
+std::vector<Form*> Forms::loaded()
+{
+    std::vector<Form*> forms;
+    for (const Entry& e : registry())
+        forms.push_back(e.form);
+    return forms;
+}
+
+void Forms::setMdiArea(QMdiArea* mdi)
+{
+    area() = mdi;
+    if (!mdi)
+        return;
+    QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [](QMdiSubWindow* sub) {
+        if (!sub || sub == lastActive())
+            return;
+        Form* previous = lastActive() ? qobject_cast<Form*>(lastActive()->widget()) : nullptr;
+        lastActive() = sub;
+        if (previous && !previous->isUnloaded())
+            runGuarded([previous] { previous->Form_Deactivate(); });
+        if (Form* form = qobject_cast<Form*>(sub->widget()); form && !form->isUnloaded())
+            runGuarded([form] { form->Form_Activate(); });
+    });
+}
+
+QMdiArea* Forms::mdiArea()
+{
+    return area();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/Form.h"
+
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+
+class QMdiArea;
+
+// The registry of loaded windows. Using a window that is not loaded loads it
+// (its Form_Load runs) without showing it; showing an open window only brings
+// it to the front; unloading runs Form_Unload and destroys the instance, so the
+// next use loads a fresh one.
+class Forms {
+public:
+    template <class T>
+    static T* find()
+    {
+        return static_cast<T*>(lookup(typeid(T)));
+    }
+
+    template <class T>
+    static bool isLoaded()
+    {
+        return find<T>() != nullptr;
+    }
+
+    template <class T>
+    static T& get()
+    {
+        if (T* form = find<T>())
+            return *form;
+        T* form = new T();
+        load(typeid(T), form);
+        return *form;
+    }
+
+    template <class T>
+    static T& show()
+    {
+        T& form = get<T>();
+        showForm(&form);
+        return form;
+    }
+
+    template <class T>
+    static void unload()
+    {
+        if (T* form = find<T>())
+            unload(form);
+    }
+
+    static void showForm(Form* form);
+    static void unload(Form* form);
+    // Loaded windows in the order they were loaded.
+    static std::vector<Form*> loaded();
+
+    // The area that holds child windows; without one (some tests) they show top-level.
+    static void setMdiArea(QMdiArea* area);
+    static QMdiArea* mdiArea();
+
+private:
+    static Form* lookup(std::type_index type);
+    static void load(std::type_index type, Form* form);
+};

@@ -1,0 +1,176 @@
+#include "app/KestaSMS.h"
+
+#include "app/Forms.h"
+#include "app/Module1.h"
+#include "app/Pictures.h"
+#include "platform/Dialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPublisher = QStringLiteral("Vindral Software");
+
+QAction* command(QMenu* menu, const QString& caption, const QKeySequence& shortcut = QKeySequence())
+{
+    QAction* action = menu->addAction(caption);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+}  // namespace
+
+KestaSMS::KestaSMS() : Form(Kind::TopLevel)
+{
+    setWindowTitle(QStringLiteral("KestaSMS : ") + kPublisher);
+
+    menuBar = new QMenuBar(this);
+    mnuFile = menuBar->addMenu(QStringLiteral("File"));
+    mnuNewSMS = command(mnuFile, QStringLiteral("Send SMS"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    sep = mnuFile->addSeparator();
+    mnusdul = command(mnuFile, QStringLiteral("Schedule SMS Sending"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuSep0 = mnuFile->addSeparator();
+    mnuImportData = command(mnuFile, QStringLiteral("Import/Export Phonebook"), QKeySequence(Qt::CTRL | Qt::Key_I));
+    mnuSep1 = mnuFile->addSeparator();
+    mnuExit = command(mnuFile, QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_X));
+
+    mnuaddentry = menuBar->addMenu(QStringLiteral("Edit"));
+    mnuview_edit = command(mnuaddentry, QStringLiteral("Manage Mobile Numbers"), QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    mnuView = menuBar->addMenu(QStringLiteral("Manage"));
+    mnuViewTemplates = command(mnuView, QStringLiteral("SMS Template"), QKeySequence(Qt::CTRL | Qt::Key_T));
+    mnusep3 = mnuView->addSeparator();
+    mnuViewMobileNumberDatabase =
+        command(mnuView, QStringLiteral("SMS Counter / Sent SMS Details"), QKeySequence(Qt::CTRL | Qt::Key_F3));
+
+    mnuSupport = menuBar->addMenu(QStringLiteral("Find"));
+    mnufind = command(mnuSupport, QStringLiteral("Search Mobile Number"));
+    sep3 = mnuSupport->addSeparator();
+    mnuEditGroup =
+        command(mnuSupport, QStringLiteral("Find Duplicate Mobile Number"), QKeySequence(Qt::CTRL | Qt::Key_D));
+
+    mnuhelp = menuBar->addMenu(QStringLiteral("Help"));
+    mnusp = command(mnuhelp, QStringLiteral("Supported Mobile Phones"), QKeySequence(Qt::CTRL | Qt::Key_M));
+    sep2 = mnuhelp->addSeparator();
+    mnucontact = command(mnuhelp, QStringLiteral("Contact Us"), QKeySequence(Qt::CTRL | Qt::Key_U));
+
+    handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
+    // Commands whose windows the program does not have yet stay in the menu, disabled.
+    for (QAction* pending : {mnuNewSMS, mnusdul, mnuImportData, mnuview_edit, mnuViewTemplates,
+                             mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
+        pending->setEnabled(false);
+
+    mdiArea = new QMdiArea(this);
+    mdiArea->setBackground(Pictures::background(QSize(kWidth, kHeight)));
+    Forms::setMdiArea(mdiArea);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(false);
+    for (QLabel*& panel : Panels) {
+        panel = new QLabel(StatusBar1);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+    }
+    Panels[0]->setText(QStringLiteral("KestaSMS : GSM Bulk SMS Software"));
+    Panels[0]->setToolTip(Panels[0]->text());
+    Panels[1]->setText(kPublisher);
+    Panels[4]->setPixmap(Pictures::statusIcon(16));
+    StatusBar1->addWidget(Panels[0], 3);
+    StatusBar1->addWidget(Panels[1], 2);
+    StatusBar1->addWidget(Panels[2], 1);
+    StatusBar1->addWidget(Panels[3], 1);
+    StatusBar1->addWidget(Panels[4], 0);
+    clock_ = new QTimer(this);
+    clock_->setInterval(1000);
+    connect(clock_, &QTimer::timeout, this, &KestaSMS::showClock);
+    clock_->start();
+    showClock();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar);
+    layout->addWidget(mdiArea, 1);
+    layout->addWidget(StatusBar1);
+}
+
+QPoint KestaSMS::centredPosition()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, kWidth, kHeight);
+    // A screen smaller than the window gives negative edges; nothing clamps them.
+    const double left = (area.width() - kWidth) / 2.0;
+    const double top = (area.height() - kHeight) / 2.0;
+    return QPoint(area.x() + int(left), area.y() + int(top));
+}
+
+void KestaSMS::MDIForm_Load()
+{
+    if (!Module1::acquireInstanceLock()) {
+        platform::MsgBox(QStringLiteral("KestaSMS is Already running..."), platform::MsgButtons::OK,
+                         platform::MsgIcon::None);
+        throw Module1::EndProgram{0};
+    }
+    move(centredPosition());
+}
+
+void KestaSMS::MDIForm_Resize()
+{
+    if (windowState() & Qt::WindowMinimized)
+        return;
+    placing_ = true;
+    setWindowState(Qt::WindowNoState);
+    move(centredPosition());
+    // The outer size, frame included, is 800 x 600.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(kWidth - frame.width(), kHeight - frame.height());
+    placing_ = false;
+}
+
+void KestaSMS::resizeEvent(QResizeEvent* event)
+{
+    Form::resizeEvent(event);
+    if (!placing_)
+        MDIForm_Resize();
+}
+
+void KestaSMS::changeEvent(QEvent* event)
+{
+    Form::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !placing_)
+        MDIForm_Resize();
+}
+
+void KestaSMS::MDIForm_Unload()
+{
+    for (Form* form : Forms::loaded()) {
+        if (form != this)
+            Forms::unload(form);
+    }
+    QCoreApplication::quit();
+}
+
+void KestaSMS::mnuExit_Click()
+{
+    Forms::unload(this);
+}
+
+void KestaSMS::showClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QLocale locale = QLocale::system();
+    Panels[2]->setText(locale.toString(now.date(), QLocale::ShortFormat));
+    Panels[3]->setText(locale.toString(now.time(), QLocale::ShortFormat));
+}

@@ -1,0 +1,117 @@
+#include "app/Module1.h"
+
+#include "app/Forms.h"
+#include "app/welcome.h"
+#include "db/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ShutdownCommand.h"
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace Module1 {
+
+quint8 SendingRunning = 0;
+qint16 StopSending = 0;
+QString ShutdownMode;
+QStringList DetectedPorts;
+
+namespace {
+
+QString& lockPath()
+{
+    static QString path = platform::SingleInstance::defaultLockPath();
+    return path;
+}
+
+std::unique_ptr<platform::SingleInstance>& instanceLock()
+{
+    static std::unique_ptr<platform::SingleInstance> lock;
+    return lock;
+}
+
+}  // namespace
+
+QSqlDatabase DbConnection()
+{
+    return db::connection();
+}
+
+std::optional<int> Main()
+{
+    try {
+        // Its load handler loads the main window, which refuses a second copy.
+        Forms::get<welcome>();
+    } catch (const EndProgram& end) {
+        return end.code;
+    }
+    Forms::find<welcome>()->show();
+    SendingRunning = 1;
+    const QString path = QDir(platform::programFolder()).filePath(QLatin1String(db::kFileName));
+    if (const auto error = db::open(path)) {
+        platform::MsgBox(QStringLiteral("KestaSMS cannot start: its database could not be opened.\n\nError %1: %2")
+                             .arg(error->number)
+                             .arg(error->description),
+                         platform::MsgButtons::OK, platform::MsgIcon::Critical);
+        return 1;
+    }
+    return std::nullopt;
+}
+
+bool RunShutdownCommand(const QString& mode)
+{
+    return platform::startShutdownCommand(mode);
+}
+
+void SetListHorizontalExtent(QListWidget* list, int width)
+{
+    list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setProperty("kestaHorizontalExtent", width);
+    QScrollBar* bar = list->horizontalScrollBar();
+    // The view recomputes its range from the items whenever they change; widen it again each time.
+    auto widen = [list, bar] {
+        const int extent = list->property("kestaHorizontalExtent").toInt();
+        const int needed = extent - list->viewport()->width();
+        if (needed > bar->maximum())
+            bar->setRange(bar->minimum(), needed);
+    };
+    if (!list->property("kestaHorizontalExtentHooked").toBool()) {
+        list->setProperty("kestaHorizontalExtentHooked", true);
+        QObject::connect(bar, &QScrollBar::rangeChanged, list, widen, Qt::QueuedConnection);
+    }
+    widen();
+}
+
+void setInstanceLockPath(const QString& path)
+{
+    releaseInstanceLock();
+    lockPath() = path;
+}
+
+bool acquireInstanceLock()
+{
+    if (!instanceLock())
+        instanceLock() = std::make_unique<platform::SingleInstance>(lockPath());
+    return instanceLock()->tryAcquire();
+}
+
+void releaseInstanceLock()
+{
+    instanceLock().reset();
+}
+
+void resetSharedState()
+{
+    SendingRunning = 0;
+    StopSending = 0;
+    ShutdownMode.clear();
+    DetectedPorts.clear();
+}
+
+}  // namespace Module1

@@ -1,1 +1,0 @@
-int kestaGuiPlaceholder() { return 0; }

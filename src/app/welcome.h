@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/Form.h"
+
+class QLabel;
+class QTimer;
+
+// The splash window: four one-second ticks of status texts, then the main window.
+class welcome : public Form {
+    Q_OBJECT
+public:
+    welcome();
+
+    void Form_Load() override;
+    void Form_Unload() override;
+    void Timer1_Timer();
+
+    QLabel* Label1;
+    QTimer* Timer1;
+
+private:
+    qint16 ticks_ = 0;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace db {
+
+// The database file's name in the program's folder.
+inline constexpr const char* kFileName = "vndlsms.dll";
+// Qt's name for the one shared connection.
+inline constexpr const char* kConnectionName = "DbConnection";
+
+// Why the database could not be opened.
+enum OpenErrorNumber {
+    FileNotFound = 1,
+    NotADatabase = 2,
+    MissingTable = 3,
+    CannotOpen = 4,
+};
+
+struct OpenError {
+    int number = 0;
+    QString description;
+};
+
+// Opens the shared connection on an existing database file. Never creates a file:
+// a missing file, a file that is not a database, or one without the program's
+// tables is a failed open.
+std::optional<OpenError> open(const QString& path);
+void close();
+bool isOpen();
+
+// The shared connection (DbConnection).
+QSqlDatabase connection();
+
+// A failed statement: the operation stops and the window tells the operator.
+class Error : public std::runtime_error {
+public:
+    Error(int number, const QString& description);
+    int number() const { return number_; }
+    QString description() const { return QString::fromStdString(what()); }
+
+private:
+    int number_;
+};
+
+}  // namespace db

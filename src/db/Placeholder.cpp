@@ -1,1 +1,0 @@
-namespace db { int placeholder() { return 0; } }

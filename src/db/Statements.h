@@ -1,0 +1,112 @@
+#pragma once
+
+// Every statement the program runs. Values always travel as bound parameters.
+// A failing statement throws db::Error; nothing here shows a box.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace db {
+
+// ---- smstable: contacts ----------------------------------------------------
+
+struct Contact {
+    qint32 id = 0;
+    QString name;
+    QString mobile;  // "Mobile number"
+    QString group;   // f1
+};
+
+enum class ContactOrder { ByName, ByIdDescending, ByGroup };
+
+// Distinct group names in ascending order; names differing only in case are one group.
+QStringList groupList();
+std::vector<Contact> contactsOfGroup(const QString& group, ContactOrder order);
+std::vector<Contact> allContacts();            // lowest id first
+std::vector<Contact> allContactsNewestFirst();  // highest id first
+std::optional<Contact> contactById(qint32 id);
+std::vector<Contact> contactsExcept(qint32 id);  // ordered by id
+// The highest id plus 1, or 1 in an empty table.
+qint32 nextContactId();
+void addContact(const Contact& contact);
+void updateContact(const Contact& contact);  // by id
+void deleteContact(qint32 id);
+int deleteGroup(const QString& group);  // contacts deleted
+
+// ---- sms_counter: one record per send batch ----------------------------------
+
+struct Batch {
+    qint32 id = 0;
+    QDate date;
+    qint32 status = 1;
+    qint32 counter = 0;
+    qint32 frmCounter = 0;
+    QString msg;
+    QString grp;
+    QString notSent = QStringLiteral("-");  // a missing value reads as "-"
+    std::optional<qint32> smsResetId;
+};
+
+struct NewBatch {
+    QDate date;
+    qint32 counter = 0;
+    QString msg;
+    QString grp;
+    std::optional<QString> notSent;  // nullopt leaves the column's default "-"
+    std::optional<qint32> smsResetId;
+};
+
+std::optional<Batch> newestBatch();
+qint32 addBatch(const NewBatch& batch);  // returns the new id
+void updateBatch(qint32 id, qint32 counter, const QString& notSent);
+// Sum of counter over one period; nullopt when the period has no record.
+std::optional<qint64> periodSum(qint32 resetId);
+// The newest reset's id (0 without any) and the sum over its period.
+std::optional<qint64> currentPeriodSum();
+std::vector<Batch> batchesOfPeriod(qint32 resetId);            // newest first
+std::vector<Batch> batchesBetween(const QDate& from, const QDate& to);  // both included, by id
+std::optional<Batch> batchById(qint32 id);
+std::vector<Batch> batchesOfGroup(const QString& group);  // newest date first
+void deleteBatch(qint32 id);
+void deleteBatchesOfPeriod(qint32 resetId);
+
+// ---- sms_reset: resets of the sent-message counter ---------------------------
+
+struct Reset {
+    qint32 id = 0;
+    QDate date;
+    qint32 counterId = 0;
+};
+
+std::optional<Reset> newestReset();
+std::vector<Reset> allResets();  // lowest id first
+qint32 addReset(const QDate& date, qint32 counterId);
+void deleteReset(qint32 id);
+
+// ---- sent_items: message templates -------------------------------------------
+
+struct Template {
+    qint32 id = 0;
+    QString text;
+    QDate date;
+};
+
+QStringList templateTexts();           // newest first
+std::vector<Template> templates();     // newest first
+bool templateExists(const QString& text);  // compared as the database compares text
+std::optional<Template> templateById(qint32 id);
+qint32 addTemplate(const QString& text, const QDate& date);
+void updateTemplate(qint32 id, const QString& text);
+void deleteTemplate(qint32 id);
+
+// ---- settings: the one row ---------------------------------------------------
+
+// Throws when the row is missing.
+QString settingsPort();
+void setSettingsPort(const QString& port);
+
+}  // namespace db

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+enum class MsgIcon { None, Information, Critical };
+enum class MsgButtons { OK, OKCancel, YesNo };
+enum class MsgAnswer { OK, Cancel, Yes, No };
+
+// Every modal box of the program goes through this one face, so tests can
+// answer boxes from a script and check their exact texts.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // An empty title shows the application's default title.
+    virtual MsgAnswer msgBox(const QString& text, MsgButtons buttons = MsgButtons::OK,
+                             MsgIcon icon = MsgIcon::None, const QString& title = QString()) = 0;
+    // nullopt when cancelled.
+    virtual std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
+                                            const QString& defaultText = QString()) = 0;
+    // Empty when cancelled. Filters in Qt's form, e.g. "Text files (*.txt)".
+    virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+};
+
+// The application's default title for boxes without one of their own.
+QString defaultTitle();
+
+Dialogs& dialogs();
+// Installs other dialogs (tests); nullptr brings back the real ones. Not owned.
+void setDialogs(Dialogs* dialogs);
+
+// Shorthand used all over the windows.
+inline MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
+                        const QString& title = QString())
+{
+    return dialogs().msgBox(text, buttons, icon, title);
+}
+
+}  // namespace platform

@@ -1,0 +1,180 @@
+#include "KestaTest.h"
+
+#include "db/Database.h"
+#include "db/Statements.h"
+
+namespace {
+
+using db::Contact;
+
+class StatementsTest : public KestaTest {
+protected:
+    void addContacts(const std::vector<Contact>& contacts)
+    {
+        for (const Contact& c : contacts)
+            db::addContact(c);
+    }
+};
+
+std::vector<qint32> ids(const std::vector<Contact>& contacts)
+{
+    std::vector<qint32> result;
+    for (const Contact& c : contacts)
+        result.push_back(c.id);
+    return result;
+}
+
+TEST_F(StatementsTest, NextIdIsOneInAnEmptyTableElseHighestPlusOne)
+{
+    EXPECT_EQ(db::nextContactId(), 1);
+    addContacts({{3, "a", "1", "g"}, {7, "b", "2", "g"}});
+    EXPECT_EQ(db::nextContactId(), 8);
+}
+
+TEST_F(StatementsTest, GroupNamesDifferingOnlyInCaseAreOneGroup)
+{
+    addContacts({{1, "a", "1", "Friends"}, {2, "b", "2", "friends"}, {3, "c", "3", "Work"}});
+    const QStringList groups = db::groupList();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toLower(), QStringLiteral("friends"));
+    EXPECT_EQ(groups[1], QStringLiteral("Work"));
+    EXPECT_EQ(db::contactsOfGroup(QStringLiteral("FRIENDS"), db::ContactOrder::ByName).size(), 2u);
+}
+
+TEST_F(StatementsTest, GroupNameWithQuotesIsStoredFoundAndDeleted)
+{
+    const QString group = QStringLiteral(R"(O'Brien's "Team"; --)");
+    addContacts({{1, "x'y", "+91 99", group}, {2, "z", "5", "Other"}});
+    EXPECT_TRUE(db::groupList().contains(group));
+    const auto members = db::contactsOfGroup(group, db::ContactOrder::ByName);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].name, QStringLiteral("x'y"));
+    EXPECT_EQ(db::deleteGroup(group), 1);
+    EXPECT_EQ(db::groupList(), QStringList{QStringLiteral("Other")});
+}
+
+TEST_F(StatementsTest, ContactsOfAGroupInTheThreeOrders)
+{
+    addContacts({{1, "Zed", "1", "g"}, {2, "Amy", "2", "g"}, {3, "Bob", "3", "g"}, {4, "Cy", "4", "h"}});
+    EXPECT_EQ(ids(db::contactsOfGroup("g", db::ContactOrder::ByName)), (std::vector<qint32>{2, 3, 1}));
+    EXPECT_EQ(ids(db::contactsOfGroup("g", db::ContactOrder::ByIdDescending)), (std::vector<qint32>{3, 2, 1}));
+    EXPECT_EQ(ids(db::contactsOfGroup("g", db::ContactOrder::ByGroup)).size(), 3u);
+    EXPECT_EQ(ids(db::contactsExcept(2)), (std::vector<qint32>{1, 3, 4}));
+    EXPECT_EQ(ids(db::allContactsNewestFirst()), (std::vector<qint32>{4, 3, 2, 1}));
+}
+
+TEST_F(StatementsTest, NullNameOrNumberReadsAsEmptyText)
+{
+    sql(QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (40000, null, null, 'g'))"));
+    const auto c = db::contactById(40000);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->name, QString());
+    EXPECT_EQ(c->mobile, QString());
+    EXPECT_FALSE(db::contactById(1));
+}
+
+TEST_F(StatementsTest, UpdateAndDeleteAContact)
+{
+    addContacts({{1, "a", "1", "g"}});
+    db::updateContact({1, "b", "2", "h"});
+    const auto c = db::contactById(1);
+    EXPECT_EQ(c->name + c->mobile + c->group, QStringLiteral("b2h"));
+    db::deleteContact(1);
+    EXPECT_FALSE(db::contactById(1));
+}
+
+TEST_F(StatementsTest, BatchRecordKeepsNotSentDefaultUntilWritten)
+{
+    const qint32 first = db::addBatch({QDate(2026, 1, 5), 1, "hi", "g", std::nullopt, 1});
+    auto batch = db::newestBatch();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->id, first);
+    EXPECT_EQ(batch->notSent, QStringLiteral("-"));
+    EXPECT_EQ(batch->status, 1);
+    EXPECT_EQ(batch->frmCounter, 0);
+    EXPECT_EQ(sqlValue("select not_sent from sms_counter").toString(), QStringLiteral("-"));
+
+    db::updateBatch(first, 40000, QStringLiteral("-,123,456"));
+    batch = db::batchById(first);
+    EXPECT_EQ(batch->counter, 40000);
+    EXPECT_EQ(batch->notSent, QStringLiteral("-,123,456"));
+
+    sql("update sms_counter set not_sent = null");
+    EXPECT_EQ(db::batchById(first)->notSent, QStringLiteral("-"));
+}
+
+TEST_F(StatementsTest, PeriodSumIsNullWithoutRowsAndCountsOnlyTheNewestPeriod)
+{
+    sql("delete from sms_reset");
+    EXPECT_FALSE(db::currentPeriodSum().has_value());
+    db::addBatch({QDate(2026, 1, 5), 5, "m", "g", std::nullopt, 0});
+    EXPECT_EQ(db::currentPeriodSum(), 5);  // without a reset the period is 0
+
+    const qint32 reset = db::addReset(QDate(2026, 1, 6), 1);
+    EXPECT_FALSE(db::currentPeriodSum().has_value());
+    db::addBatch({QDate(2026, 1, 6), 3, "m", "g", std::nullopt, reset});
+    db::addBatch({QDate(2026, 1, 7), 4, "m", "g", "x", reset});
+    EXPECT_EQ(db::currentPeriodSum(), 7);
+    EXPECT_EQ(db::batchesOfPeriod(reset).size(), 2u);
+    db::deleteBatchesOfPeriod(reset);
+    EXPECT_FALSE(db::periodSum(reset).has_value());
+}
+
+TEST_F(StatementsTest, DateRangeIncludesBothEnds)
+{
+    for (int day : {4, 5, 6, 7, 8})
+        db::addBatch({QDate(2026, 1, day), day, "m", "g", std::nullopt, 1});
+    std::vector<qint32> counters;
+    for (const auto& b : db::batchesBetween(QDate(2026, 1, 5), QDate(2026, 1, 7)))
+        counters.push_back(b.counter);
+    EXPECT_EQ(counters, (std::vector<qint32>{5, 6, 7}));
+}
+
+TEST_F(StatementsTest, BatchesOfAGroupNewestDateFirst)
+{
+    db::addBatch({QDate(2026, 1, 4), 1, "m", "g", std::nullopt, 1});
+    db::addBatch({QDate(2026, 1, 9), 2, "m", "G", std::nullopt, 1});
+    db::addBatch({QDate(2026, 1, 6), 3, "m", "other", std::nullopt, 1});
+    const auto list = db::batchesOfGroup("g");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].counter, 2);
+    EXPECT_EQ(list[1].counter, 1);
+}
+
+TEST_F(StatementsTest, TemplatesNewestFirstAndDuplicateTestIgnoresCase)
+{
+    db::addTemplate(QStringLiteral("Hello"), QDate(2026, 1, 1));
+    db::addTemplate(QStringLiteral(" It's \"quoted\" "), QDate(2026, 1, 2));
+    EXPECT_EQ(db::templateTexts(), (QStringList{QStringLiteral(" It's \"quoted\" "), QStringLiteral("Hello")}));
+    EXPECT_TRUE(db::templateExists(QStringLiteral("HELLO")));
+    EXPECT_FALSE(db::templateExists(QStringLiteral("Hello ")));
+    const qint32 id = db::templates().front().id;
+    db::updateTemplate(id, QStringLiteral("changed"));
+    EXPECT_EQ(db::templateById(id)->text, QStringLiteral("changed"));
+    db::deleteTemplate(id);
+    EXPECT_EQ(db::templateTexts(), QStringList{QStringLiteral("Hello")});
+}
+
+TEST_F(StatementsTest, SettingsPortIsReadAndWritten)
+{
+    EXPECT_EQ(db::settingsPort(), QStringLiteral("COM1"));
+    db::setSettingsPort(QStringLiteral("COM7"));
+    EXPECT_EQ(db::settingsPort(), QStringLiteral("COM7"));
+    sql("delete from settings");
+    EXPECT_THROW(db::settingsPort(), db::Error);
+    EXPECT_THROW(db::setSettingsPort(QStringLiteral("COM2")), db::Error);
+}
+
+TEST_F(StatementsTest, FailingStatementThrowsWithTheReason)
+{
+    addContacts({{1, "a", "1", "g"}});
+    try {
+        db::addContact({1, "b", "2", "g"});  // the id is taken
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_NE(e.number(), 0);
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+}
+
+}  // namespace

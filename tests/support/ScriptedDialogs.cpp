@@ -1,0 +1,94 @@
+#include "ScriptedDialogs.h"
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    platform::setDialogs(this);
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    platform::setDialogs(nullptr);
+}
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList list;
+    for (const Box& box : boxes_)
+        list << box.text;
+    return list;
+}
+
+void ScriptedDialogs::record(const Box& box)
+{
+    boxes_.push_back(box);
+    if (onBox)
+        onBox(boxes_.back());
+}
+
+platform::MsgAnswer ScriptedDialogs::msgBox(const QString& text, platform::MsgButtons buttons,
+                                            platform::MsgIcon icon, const QString& title)
+{
+    Box box;
+    box.kind = Kind::Message;
+    box.text = text;
+    box.title = title.isEmpty() ? platform::defaultTitle() : title;
+    box.icon = icon;
+    box.buttons = buttons;
+    record(box);
+    if (!answers_.empty()) {
+        const platform::MsgAnswer a = answers_.front();
+        answers_.pop_front();
+        return a;
+    }
+    return buttons == platform::MsgButtons::YesNo ? platform::MsgAnswer::Yes : platform::MsgAnswer::OK;
+}
+
+std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QString& title,
+                                                 const QString& defaultText)
+{
+    Box box;
+    box.kind = Kind::Input;
+    box.text = prompt;
+    box.title = title.isEmpty() ? platform::defaultTitle() : title;
+    box.defaultText = defaultText;
+    record(box);
+    if (inputs_.empty())
+        return std::nullopt;
+    const bool given = inputs_.front().has_value();
+    const QString text = inputs_.front().value_or(QString());
+    inputs_.pop_front();
+    if (!given)
+        return std::nullopt;
+    return text;
+}
+
+QString ScriptedDialogs::chooser(Kind kind, const QString& title, const QString& folder, const QString& filter)
+{
+    Box box;
+    box.kind = kind;
+    box.text = title;
+    box.title = title;
+    box.folder = folder;
+    box.filter = filter;
+    record(box);
+    if (files_.empty())
+        return QString();
+    QString a = files_.front();
+    files_.pop_front();
+    return a;
+}
+
+QString ScriptedDialogs::openFile(const QString& title, const QString& folder, const QString& filter)
+{
+    return chooser(Kind::OpenFile, title, folder, filter);
+}
+
+QString ScriptedDialogs::saveFile(const QString& title, const QString& folder, const QString& filter)
+{
+    return chooser(Kind::SaveFile, title, folder, filter);
+}
+
+QString ScriptedDialogs::chooseFolder(const QString& title, const QString& folder)
+{
+    return chooser(Kind::Folder, title, folder, QString());
+}

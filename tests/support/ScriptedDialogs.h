@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Stands in for every modal box while it lives: answers from a script and
+// records each box with its exact text, title, icon and buttons.
+class ScriptedDialogs : public platform::Dialogs {
+public:
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder };
+    struct Box {
+        Kind kind = Kind::Message;
+        QString text;   // message or prompt
+        QString title;  // as shown: the default title when none was given
+        platform::MsgIcon icon = platform::MsgIcon::None;
+        platform::MsgButtons buttons = platform::MsgButtons::OK;
+        QString folder;  // file and folder choosers
+        QString filter;
+        QString defaultText;  // input box
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    // Answers are taken in order by boxes of their kind. Without a scripted
+    // answer a message box takes its first button and a chooser is cancelled.
+    void answer(platform::MsgAnswer answer) { answers_.push_back(answer); }
+    void answerInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
+    void answerFile(const QString& path) { files_.push_back(path); }
+
+    // Runs while a box is up (the operator can act elsewhere meanwhile).
+    std::function<void(const Box&)> onBox;
+
+    const std::vector<Box>& boxes() const { return boxes_; }
+    QStringList texts() const;
+    const Box& last() const { return boxes_.back(); }
+    void clear() { boxes_.clear(); }
+    std::size_t unusedAnswers() const { return answers_.size() + inputs_.size() + files_.size(); }
+
+    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons buttons, platform::MsgIcon icon,
+                               const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString openFile(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& folder, const QString& filter) override;
+    QString chooseFolder(const QString& title, const QString& folder) override;
+
+private:
+    QString chooser(Kind kind, const QString& title, const QString& folder, const QString& filter);
+    void record(const Box& box);
+
+    std::deque<platform::MsgAnswer> answers_;
+    std::deque<std::optional<QString>> inputs_;
+    std::deque<QString> files_;
+    std::vector<Box> boxes_;
+};
