@@ -1,6 +1,7 @@
 #include "controls/button/KestaButton.h"
 
 #include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
@@ -48,8 +49,12 @@ void KestaButton::setCaption(const QString& caption)
 {
     caption_ = caption;
     parts_ = parseCaption(caption);
-    // The base class registers the Alt+letter shortcut from "&x" (and knows "&&").
-    setText(caption);
+    setAccessibleName(parts_.lines.join(QLatin1Char(' ')));
+    if (shortcutId_ != 0)
+        releaseShortcut(shortcutId_);
+    shortcutId_ = 0;
+    if (!parts_.accessKey.isNull())
+        shortcutId_ = grabShortcut(QKeySequence(Qt::ALT | QKeySequence(QString(parts_.accessKey))[0].key()));
     updateGeometry();
     update();
 }
@@ -63,11 +68,25 @@ QSize KestaButton::sizeHint() const
     return QSize(width + 24, int(parts_.lines.size()) * fm.height() + 12);
 }
 
+bool KestaButton::event(QEvent* e)
+{
+    // The access key clicks at once (the base class would animate a delayed click).
+    if (e->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(e)->shortcutId() == shortcutId_ &&
+        shortcutId_ != 0) {
+        if (isEnabled()) {
+            setFocus(Qt::ShortcutFocusReason);
+            click();
+        }
+        return true;
+    }
+    return QAbstractButton::event(e);
+}
+
 void KestaButton::keyPressEvent(QKeyEvent* event)
 {
     // Enter acts like Space on a focused command button.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        animateClick();
+        click();
         return;
     }
     QAbstractButton::keyPressEvent(event);

@@ -32,10 +32,12 @@ signals:
     void Click();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString caption_;
     CaptionParts parts_;
+    int shortcutId_ = 0;
 };

@@ -1,0 +1,97 @@
+#include "KestaTest.h"
+
+#include "app/Forms.h"
+#include "app/KestaSMS.h"
+#include "db/Database.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace {
+
+class Counted : public Form {
+public:
+    Counted() : Form(Kind::Child) { ++made; }
+    void Form_Load() override
+    {
+        ++loads;
+        value = 1;
+    }
+    void Form_Unload() override { ++unloads; }
+    int value = 0;
+    static inline int made = 0, loads = 0, unloads = 0;
+};
+
+class FormsTest : public KestaTest {
+protected:
+    void SetUp() override
+    {
+        KestaTest::SetUp();
+        Counted::made = Counted::loads = Counted::unloads = 0;
+    }
+};
+
+TEST_F(FormsTest, UsingAWindowLoadsItOnceWithoutShowingIt)
+{
+    Counted& a = Forms::get<Counted>();
+    Counted& b = Forms::get<Counted>();
+    EXPECT_EQ(&a, &b);
+    EXPECT_EQ(Counted::loads, 1);
+    EXPECT_FALSE(a.isVisible());
+}
+
+TEST_F(FormsTest, ShowingAnOpenWindowKeepsItsStateAndUnloadGivesAFreshOne)
+{
+    Forms::show<KestaSMS>();
+    Counted& first = Forms::show<Counted>();
+    ASSERT_NE(first.subWindow(), nullptr);
+    EXPECT_TRUE(first.subWindow()->isMaximized());
+    first.value = 42;
+    Forms::show<Counted>();
+    EXPECT_EQ(Forms::get<Counted>().value, 42);
+    EXPECT_EQ(Counted::loads, 1);
+
+    QPointer<Counted> old(&first);
+    first.subWindow()->close();  // the operator closes it
+    EXPECT_EQ(Counted::unloads, 1);
+    EXPECT_FALSE(Forms::isLoaded<Counted>());
+    flushDeletes();
+    EXPECT_TRUE(old.isNull());
+
+    EXPECT_EQ(Forms::get<Counted>().value, 1);
+    EXPECT_EQ(Counted::loads, 2);
+}
+
+TEST_F(FormsTest, ABusyWindowIsDestroyedOnlyWhenItsJobEnds)
+{
+    Counted& form = Forms::get<Counted>();
+    QPointer<Counted> guard(&form);
+    {
+        Form::BusyScope busy(&form);
+        Forms::unload(&form);
+        EXPECT_FALSE(Forms::isLoaded<Counted>());
+        flushDeletes();
+        EXPECT_FALSE(guard.isNull());
+        EXPECT_TRUE(form.isUnloaded());
+    }
+    flushDeletes();
+    EXPECT_TRUE(guard.isNull());
+}
+
+class FailingLoad : public Form {
+public:
+    FailingLoad() : Form(Kind::TopLevel) {}
+    void Form_Load() override { throw db::Error(5, QStringLiteral("database is locked")); }
+};
+
+TEST_F(FormsTest, AFailedLoadLeavesNothingLoadedAndErrorsBecomeABox)
+{
+    EXPECT_FALSE(runGuarded([] { Forms::get<FailingLoad>(); }));
+    EXPECT_FALSE(Forms::isLoaded<FailingLoad>());
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().icon, platform::MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Error 5: database is locked")));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "KestaTest.h"
+
+#include "app/Forms.h"
+#include "app/KestaSMS.h"
+#include "app/Module1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+
+namespace {
+
+class MainWindowTest : public KestaTest {};
+
+// "caption [shortcut]" for each entry, "-" for a separator.
+QStringList describe(QMenu* menu)
+{
+    QStringList entries;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            entries << QStringLiteral("-");
+        else
+            entries << (a->shortcut().isEmpty() ? a->text()
+                                                 : a->text() + " [" + a->shortcut().toString() + "]");
+    }
+    return entries;
+}
+
+TEST_F(MainWindowTest, MenusHaveTheirCaptionsShortcutsAndSeparatorsInOrder)
+{
+    KestaSMS& main = Forms::get<KestaSMS>();
+    QStringList titles;
+    for (QAction* a : main.menuBar->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Manage", "Find", "Help"}));
+    EXPECT_EQ(describe(main.mnuFile), (QStringList{"Send SMS [Ctrl+S]", "-", "Schedule SMS Sending [Ctrl+G]", "-",
+                                                   "Import/Export Phonebook [Ctrl+I]", "-", "Exit [Ctrl+X]"}));
+    EXPECT_EQ(describe(main.mnuaddentry), (QStringList{"Manage Mobile Numbers [Ctrl+E]"}));
+    EXPECT_EQ(describe(main.mnuView),
+              (QStringList{"SMS Template [Ctrl+T]", "-", "SMS Counter / Sent SMS Details [Ctrl+F3]"}));
+    EXPECT_EQ(describe(main.mnuSupport),
+              (QStringList{"Search Mobile Number", "-", "Find Duplicate Mobile Number [Ctrl+D]"}));
+    EXPECT_EQ(describe(main.mnuhelp), (QStringList{"Supported Mobile Phones [Ctrl+M]", "-", "Contact Us [Ctrl+U]"}));
+    EXPECT_TRUE(main.mnuExit->isEnabled());
+}
+
+TEST_F(MainWindowTest, TitleAndStatusBarPanels)
+{
+    KestaSMS& main = Forms::get<KestaSMS>();
+    EXPECT_TRUE(main.windowTitle().startsWith(QStringLiteral("KestaSMS : ")));
+    EXPECT_EQ(main.Panels[0]->text(), QStringLiteral("KestaSMS : GSM Bulk SMS Software"));
+    EXPECT_EQ(main.Panels[0]->toolTip(), main.Panels[0]->text());
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("KestaSMS : ") + main.Panels[1]->text());
+    EXPECT_FALSE(main.Panels[2]->text().isEmpty());
+    EXPECT_FALSE(main.Panels[3]->text().isEmpty());
+    EXPECT_FALSE(main.Panels[4]->pixmap().isNull());
+}
+
+TEST_F(MainWindowTest, StaysAtEightHundredBySixHundredCentred)
+{
+    KestaSMS& main = Forms::get<KestaSMS>();
+    // The test screen is 1280 x 1024.
+    const QPoint centred(240, 212);
+    ASSERT_EQ(KestaSMS::centredPosition(), centred);
+    EXPECT_EQ(main.pos(), centred);  // placed on load, before it is shown
+
+    Forms::show<KestaSMS>();
+    const auto expectPlaced = [&] {
+        EXPECT_EQ(main.windowState(), Qt::WindowNoState);
+        EXPECT_EQ(main.frameGeometry().topLeft(), centred);
+        EXPECT_EQ(main.frameGeometry().size(), QSize(800, 600));
+    };
+    expectPlaced();
+
+    main.showMaximized();
+    expectPlaced();
+
+    main.resize(1000, 700);  // dragging the border
+    expectPlaced();
+
+    main.move(10, 10);
+    main.showMinimized();
+    EXPECT_TRUE(main.windowState() & Qt::WindowMinimized);
+    main.showNormal();
+    expectPlaced();
+}
+
+class ProbeWindow : public Form {
+public:
+    ProbeWindow() : Form(Kind::Child) {}
+    void Form_Unload() override { ++unloads; }
+    static inline int unloads = 0;
+};
+class ProbeTopWindow : public Form {
+public:
+    ProbeTopWindow() : Form(Kind::TopLevel) {}
+    void Form_Unload() override
+    {
+        ++unloads;
+        Module1::StopSending = 1;
+    }
+    static inline int unloads = 0;
+};
+
+TEST_F(MainWindowTest, ExitUnloadsEveryLoadedWindowWithItsUnloadHandler)
+{
+    ProbeWindow::unloads = ProbeTopWindow::unloads = 0;
+    Forms::show<KestaSMS>();
+    Forms::show<ProbeWindow>();
+    Forms::show<ProbeTopWindow>();
+    Forms::find<KestaSMS>()->mnuExit->trigger();
+    EXPECT_EQ(ProbeWindow::unloads, 1);
+    EXPECT_EQ(ProbeTopWindow::unloads, 1);
+    EXPECT_EQ(Module1::StopSending, 1);
+    EXPECT_TRUE(Forms::loaded().empty());
+}
+
+TEST_F(MainWindowTest, ClosingTheMainWindowIsLikeExit)
+{
+    ProbeWindow::unloads = 0;
+    Forms::show<KestaSMS>();
+    Forms::show<ProbeWindow>();
+    Forms::find<KestaSMS>()->close();
+    EXPECT_EQ(ProbeWindow::unloads, 1);
+    EXPECT_TRUE(Forms::loaded().empty());
+}
+
+TEST_F(MainWindowTest, ListHorizontalExtentGivesAScrollRange)
+{
+    QListWidget list;
+    list.resize(200, 100);
+    list.addItem(QStringLiteral("short"));
+    list.show();
+    Module1::SetListHorizontalExtent(&list, 500);
+    EXPECT_GE(list.horizontalScrollBar()->maximum(), 500 - list.viewport()->width());
+    list.addItem(QStringLiteral("another"));  // the view recomputes its range
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_GE(list.horizontalScrollBar()->maximum(), 500 - list.viewport()->width());
+}
+
+}  // namespace

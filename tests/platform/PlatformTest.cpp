@@ -1,0 +1,46 @@
+#include "KestaTest.h"
+
+#include "app/Module1.h"
+#include "platform/ShutdownCommand.h"
+#include "platform/SingleInstance.h"
+
+#include <QDir>
+
+namespace {
+
+class PlatformTest : public KestaTest {
+protected:
+    PlatformTest() { openDatabaseOnSetUp = false; }
+};
+
+TEST_F(PlatformTest, OnlyOneHolderOfTheInstanceLock)
+{
+    const QString path = QDir(programFolder()).filePath(QStringLiteral("x.lock"));
+    platform::SingleInstance first(path), second(path);
+    EXPECT_TRUE(first.tryAcquire());
+    EXPECT_TRUE(first.tryAcquire());  // holding it already
+    EXPECT_FALSE(second.tryAcquire());
+    first.release();
+    EXPECT_TRUE(second.tryAcquire());
+}
+
+TEST_F(PlatformTest, ShutdownModesStartTheirCommandAndNothingElseStarts)
+{
+    EXPECT_TRUE(Module1::RunShutdownCommand(QStringLiteral("s")));
+    EXPECT_TRUE(Module1::RunShutdownCommand(QStringLiteral("l")));
+    ASSERT_EQ(startedCommands.size(), 2);
+    EXPECT_EQ(startedCommands[0], QStringLiteral("systemctl poweroff --ignore-inhibitors"));
+    EXPECT_TRUE(startedCommands[1].startsWith(QStringLiteral("loginctl terminate-")));
+
+    for (const QString& mode : {QString(), QStringLiteral("r"), QStringLiteral("s; rm -rf /"), QStringLiteral("S")})
+        EXPECT_FALSE(Module1::RunShutdownCommand(mode)) << mode.toStdString();
+    EXPECT_EQ(startedCommands.size(), 2);
+}
+
+TEST_F(PlatformTest, ACommandThatCannotStartIsReported)
+{
+    platform::setDetachedLauncher([](const QString&, const QStringList&) { return false; });
+    EXPECT_FALSE(Module1::RunShutdownCommand(QStringLiteral("s")));
+}
+
+}  // namespace
