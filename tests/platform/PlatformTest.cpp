@@ -1,6 +1,7 @@
 #include "KestaTest.h"
 
 #include "app/Module1.h"
+#include "platform/NumericText.h"
 #include "platform/ShutdownCommand.h"
 #include "platform/SingleInstance.h"
 
@@ -41,6 +42,14 @@ TEST_F(PlatformTest, ACommandThatCannotStartIsReported)
 {
     platform::setDetachedLauncher([](const QString&, const QStringList&) { return false; });
     EXPECT_FALSE(Module1::RunShutdownCommand(QStringLiteral("s")));
+}
+
+TEST(NumericTextTest, ReadsLikeTheLocalesNumberConversion)
+{
+    for (const char* yes : {"9876543210", " 98765 ", "+919876543210", "-5", "1.5", "1e5", "0009"})
+        EXPECT_TRUE(platform::IsNumeric(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"", "   ", "98a76", "+91 98765", "abc", "inf", "nan", "12-34", "0x1F"})
+        EXPECT_FALSE(platform::IsNumeric(QString::fromUtf8(no))) << no;
 }
 
 }  // namespace
