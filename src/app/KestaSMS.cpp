@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "app/Pictures.h"
+#include "phonebook/Edit_entry.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -67,8 +68,9 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     mnucontact = command(mnuhelp, QStringLiteral("Contact Us"), QKeySequence(Qt::CTRL | Qt::Key_U));
 
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
+    handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnuNewSMS, mnusdul, mnuImportData, mnuview_edit, mnuViewTemplates,
+    for (QAction* pending : {mnuNewSMS, mnusdul, mnuImportData, mnuViewTemplates,
                              mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
         pending->setEnabled(false);
 
@@ -165,6 +167,13 @@ void KestaSMS::MDIForm_Unload()
 void KestaSMS::mnuExit_Click()
 {
     Forms::unload(this);
+}
+
+void KestaSMS::mnuview_edit_Click()
+{
+    Edit_entry& form = Forms::show<Edit_entry>();
+    form.setFocus();
+    form.repaint();
 }
 
 void KestaSMS::showClock()

@@ -31,6 +31,7 @@ public:
     void MDIForm_Unload();
 
     void mnuExit_Click();
+    void mnuview_edit_Click();
 
     QMenuBar* menuBar;
     QMenu* mnuFile;

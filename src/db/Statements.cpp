@@ -219,6 +219,11 @@ int deleteGroup(const QString& group)
     return Statement(QStringLiteral("delete from smstable where f1 = ?")).bind(group).run().numRowsAffected();
 }
 
+void setContactGroup(qint32 id, const QString& group)
+{
+    Statement(QStringLiteral("update smstable set f1 = ? where id = ?")).bind(group).bind(id).run();
+}
+
 // ---- sms_counter -----------------------------------------------------------------
 
 std::optional<Batch> newestBatch()

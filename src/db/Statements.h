@@ -36,6 +36,7 @@ void addContact(const Contact& contact);
 void updateContact(const Contact& contact);  // by id
 void deleteContact(qint32 id);
 int deleteGroup(const QString& group);  // contacts deleted
+void setContactGroup(qint32 id, const QString& group);
 
 // ---- sms_counter: one record per send batch ----------------------------------
 

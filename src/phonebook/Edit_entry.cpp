@@ -1,0 +1,542 @@
+#include "phonebook/Edit_entry.h"
+
+#include "controls/button/KestaButton.h"
+#include "db/Database.h"
+#include "db/Statements.h"
+#include "db/Transaction.h"
+#include "platform/Dialogs.h"
+#include "platform/NumericText.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+
+using platform::MsgAnswer;
+using platform::MsgBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+const QString kTitle = QStringLiteral("KestaSMS");
+constexpr int kNameLimit = 50;
+constexpr int kNameBoxLength = 160;
+
+// Sizes are laid out in twips, as the window was designed; the screen works in pixels.
+constexpr int px(int twips)
+{
+    return twips / 15;
+}
+
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+QLabel* label(const QString& text, QWidget* parent, const QRect& place)
+{
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(place);
+    return l;
+}
+
+KestaButton* button(const QString& caption, QWidget* parent, const QRect& place)
+{
+    auto* b = new KestaButton(caption, parent);
+    b->setGeometry(place);
+    return b;
+}
+
+QComboBox* comboBox(bool editable, QWidget* parent, const QRect& place)
+{
+    auto* c = new QComboBox(parent);
+    c->setEditable(editable);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setGeometry(place);
+    return c;
+}
+
+QLineEdit* textBox(QWidget* parent, const QRect& place)
+{
+    auto* t = new QLineEdit(parent);
+    t->setGeometry(place);
+    return t;
+}
+
+QGroupBox* frame(const QString& caption, QWidget* parent, const QRect& place)
+{
+    auto* f = new QGroupBox(caption, parent);
+    f->setGeometry(place);
+    return f;
+}
+
+// Group names are one group when the database says so: its text comparison
+// ignores the case of ASCII letters only.
+bool sameGroup(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a.at(i).unicode();
+        const char16_t y = b.at(i).unicode();
+        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        if (fold(x) != fold(y))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- ContactGrid --------------------------------------------------------------------
+
+ContactGrid::ContactGrid(QWidget* parent) : QTableWidget(parent)
+{
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    viewport()->installEventFilter(this);
+    horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+int ContactGrid::Row() const
+{
+    const int row = currentRow();
+    return row < 0 ? 0 : row + 1;
+}
+
+void ContactGrid::setRow(int row)
+{
+    if (row >= 1 && row < Rows())
+        setCurrentCell(row - 1, 0);
+}
+
+QString ContactGrid::TextMatrix(int row, int col) const
+{
+    const QTableWidgetItem* cell = row == 0 ? horizontalHeaderItem(col) : item(row - 1, col);
+    return cell ? cell->text() : QString();
+}
+
+bool ContactGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    // Raised on release, once a click on a row has made it current.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        emit Click();
+    return QTableWidget::eventFilter(watched, event);
+}
+
+// ---- Edit_entry ---------------------------------------------------------------------
+
+Edit_entry::Edit_entry() : Form(Kind::Child)
+{
+    setWindowTitle(QStringLiteral("Add & Edit Entry"));
+
+    Command1 = button(QStringLiteral("Add New Contact"), this, twips(120, 480, 2100, 600));
+    Command5 = button(QStringLiteral("Merge Groups"), this, twips(2340, 480, 2100, 600));
+    KestaButton2 = button(QStringLiteral("Delete Groups"), this, twips(4560, 480, 2100, 600));
+    cmd_search = button(QStringLiteral("Search Number"), this, twips(6780, 480, 2100, 600));
+    // The search window is not part of the program yet.
+    cmd_search->setEnabled(false);
+
+    Frame1 = frame(QStringLiteral("Select Group && Mobile Number"), this, twips(120, 1320, 6420, 6300));
+    Label1 = label(QStringLiteral("Select Group:"), Frame1, twips(120, 360, 1200, 315));
+    Combo1 = comboBox(false, Frame1, twips(1320, 330, 3600, 315));
+    MSFlexGrid1 = new ContactGrid(Frame1);
+    MSFlexGrid1->setGeometry(twips(105, 840, 6200, 5325));
+    MSFlexGrid1->hide();
+
+    Frame4 = frame(QStringLiteral("Edit Selected Contact"), this, twips(6600, 1320, 5100, 3360));
+    label(QStringLiteral("Name:"), Frame4, twips(120, 400, 1700, 315));
+    txtUnicode = textBox(Frame4, twips(1860, 360, 3060, 345));
+    txtUnicode->setMaxLength(kNameBoxLength);
+    label(QStringLiteral("Mobile:"), Frame4, twips(120, 880, 1700, 315));
+    Text3 = textBox(Frame4, twips(1860, 840, 3060, 345));
+    label(QStringLiteral("Transfer to Group:"), Frame4, twips(120, 1360, 1700, 315));
+    Combo5 = comboBox(true, Frame4, twips(1860, 1320, 3060, 345));
+    Command9 = button(QStringLiteral("Save"), Frame4, twips(360, 2160, 1320, 600));
+    Command6 = button(QStringLiteral("Delete"), Frame4, twips(1860, 2160, 1320, 600));
+    Command10 = button(QStringLiteral("Close"), Frame4, twips(3360, 2160, 1320, 600));
+    txtMsgLength = textBox(Frame4, twips(120, 2880, 600, 315));
+    txtMsgLength->setText(QString::number(kNameLimit));
+    txtMsgLength->hide();
+    Frame4->hide();
+
+    const QRect lowerRight = twips(6600, 4800, 5100, 2820);
+    Frame2 = frame(QStringLiteral("Add New Entry"), this, lowerRight);
+    label(QStringLiteral("Name:"), Frame2, twips(120, 400, 1000, 315));
+    txtUnicode1 = textBox(Frame2, twips(1140, 360, 3780, 345));
+    txtUnicode1->setMaxLength(kNameBoxLength);
+    label(QStringLiteral("Mobile:"), Frame2, twips(120, 880, 1000, 315));
+    txtmobile = textBox(Frame2, twips(1140, 840, 3780, 345));
+    label(QStringLiteral("Group:"), Frame2, twips(120, 1360, 1000, 315));
+    Combo2 = comboBox(false, Frame2, twips(1140, 1320, 2400, 345));
+    txt_grp = textBox(Frame2, Combo2->geometry());
+    txt_grp->hide();
+    Command4 = button(QStringLiteral("Add Group"), Frame2, twips(3660, 1290, 1260, 420));
+    Command2 = button(QStringLiteral("Save"), Frame2, twips(1140, 1980, 1500, 600));
+    Command3 = button(QStringLiteral("Close"), Frame2, twips(2820, 1980, 1500, 600));
+    txtMsgLength1 = textBox(Frame2, twips(120, 2400, 600, 315));
+    txtMsgLength1->setText(QString::number(kNameLimit));
+    txtMsgLength1->hide();
+
+    Frame3 = frame(QStringLiteral("Merge Group"), this, lowerRight);
+    label(QStringLiteral("From Group:"), Frame3, twips(120, 460, 1300, 315));
+    Combo3 = comboBox(false, Frame3, twips(1500, 420, 3420, 345));
+    label(QStringLiteral("To Group:"), Frame3, twips(120, 1060, 1300, 315));
+    Combo4 = comboBox(false, Frame3, twips(1500, 1020, 3420, 345));
+    Command7 = button(QStringLiteral("Merge"), Frame3, twips(1140, 1800, 1500, 600));
+    Command8 = button(QStringLiteral("Cancel"), Frame3, twips(2820, 1800, 1500, 600));
+    Frame3->hide();
+
+    Frame5 = frame(QStringLiteral("Delete Selected Contact"), this, lowerRight);
+    List1 = new QListWidget(Frame5);
+    List1->setGeometry(twips(120, 300, 3240, 2400));
+    KestaButton3 = button(QStringLiteral("Delete"), Frame5, twips(3540, 300, 1380, 600));
+    KestaButton1 = button(QStringLiteral("Close"), Frame5, twips(3540, 1020, 1380, 600));
+    Frame5->hide();
+
+    handle(Combo1, &QComboBox::activated, &Edit_entry::Combo1_Click);
+    handle(MSFlexGrid1, &ContactGrid::Click, &Edit_entry::MSFlexGrid1_Click);
+    handle(Command1, &KestaButton::Click, &Edit_entry::Command1_Click);
+    handle(Command2, &KestaButton::Click, &Edit_entry::Command2_Click);
+    handle(Command3, &KestaButton::Click, &Edit_entry::Command3_Click);
+    handle(Command4, &KestaButton::Click, &Edit_entry::Command4_Click);
+    handle(Command5, &KestaButton::Click, &Edit_entry::Command5_Click);
+    handle(Command6, &KestaButton::Click, &Edit_entry::Command6_Click);
+    handle(Command7, &KestaButton::Click, &Edit_entry::Command7_Click);
+    handle(Command8, &KestaButton::Click, &Edit_entry::Command8_Click);
+    handle(Command9, &KestaButton::Click, &Edit_entry::Command9_Click);
+    handle(Command10, &KestaButton::Click, &Edit_entry::Command10_Click);
+    handle(KestaButton1, &KestaButton::Click, &Edit_entry::KestaButton1_Click);
+    handle(KestaButton2, &KestaButton::Click, &Edit_entry::KestaButton2_Click);
+    handle(KestaButton3, &KestaButton::Click, &Edit_entry::KestaButton3_Click);
+    handle(txtUnicode, &QLineEdit::textChanged, &Edit_entry::txtUnicode_Change);
+    handle(txtUnicode1, &QLineEdit::textChanged, &Edit_entry::txtUnicode1_Change);
+    txtUnicode->installEventFilter(this);
+    txtUnicode1->installEventFilter(this);
+}
+
+void Edit_entry::Form_Load()
+{
+    const QStringList groups = db::groupList();
+    fillCombos(groups);
+    fillList1(groups);
+    txtMsgLength->setText(QString::number(kNameLimit));
+    txtMsgLength1->setText(QString::number(kNameLimit));
+}
+
+bool Edit_entry::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only keys that type something count, and the key is taken after the warning all the same.
+    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+        if (watched == txtUnicode)
+            runGuarded([this] { txtUnicode_KeyPress(); });
+        else if (watched == txtUnicode1)
+            runGuarded([this] { txtUnicode1_KeyPress(); });
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void Edit_entry::fillCombos(const QStringList& groups)
+{
+    for (QComboBox* combo : {Combo1, Combo2, Combo3, Combo4, Combo5}) {
+        combo->clear();
+        combo->addItems(groups);
+        combo->setCurrentIndex(-1);
+    }
+}
+
+void Edit_entry::fillList1(const QStringList& groups)
+{
+    List1->clear();
+    for (const QString& group : groups) {
+        auto* entry = new QListWidgetItem(group, List1);
+        entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
+        entry->setCheckState(Qt::Unchecked);
+    }
+}
+
+// ---- the grid and the edit frame -------------------------------------------------------
+
+void Edit_entry::Combo1_Click()
+{
+    MSFlexGrid1->clear();
+    MSFlexGrid1->setRowCount(0);
+    MSFlexGrid1->setColumnCount(3);
+    MSFlexGrid1->setHorizontalHeaderLabels({QStringLiteral("SrNo."), QStringLiteral("Name"), QStringLiteral("Mobile")});
+    MSFlexGrid1->setColumnWidth(0, px(800));
+    MSFlexGrid1->setColumnWidth(1, px(3000));
+    MSFlexGrid1->setColumnWidth(2, px(2000));
+    MSFlexGrid1->resize(px(6200), MSFlexGrid1->height());
+
+    const std::vector<db::Contact> contacts = db::contactsOfGroup(Combo1->currentText(), db::ContactOrder::ByName);
+    const int n = int(contacts.size());
+    MSFlexGrid1->setRowCount(n);
+    RowIds.assign(std::size_t(n) + 2, 0);
+    for (int r = 1; r <= n; ++r) {
+        const db::Contact& c = contacts[std::size_t(r - 1)];
+        MSFlexGrid1->setItem(r - 1, 0, new QTableWidgetItem(QString::number(r)));
+        MSFlexGrid1->setItem(r - 1, 1, new QTableWidgetItem(c.name));
+        MSFlexGrid1->setItem(r - 1, 2, new QTableWidgetItem(c.mobile));
+        RowIds[std::size_t(r)] = c.id;
+    }
+    MSFlexGrid1->show();
+}
+
+void Edit_entry::MSFlexGrid1_Click()
+{
+    Frame4->show();
+    Combo5->setEditText(QString());
+    txtUnicode->clear();
+    Text3->clear();
+
+    const int row = MSFlexGrid1->Row();
+    editedId_ = row >= 0 && std::size_t(row) < RowIds.size() ? RowIds[std::size_t(row)] : 0;
+    if (const std::optional<db::Contact> contact = db::contactById(editedId_)) {
+        Combo5->setEditText(contact->group);
+        txtUnicode->setText(contact->name);
+        Text3->setText(contact->mobile);
+    }
+}
+
+void Edit_entry::Command9_Click()
+{
+    if (Combo5->currentText().isEmpty() || Text3->text().isEmpty() || txtUnicode->text().isEmpty()) {
+        MsgBox(QStringLiteral("Blank Value is not allowed"), MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    if (!platform::IsNumeric(Text3->text())) {
+        MsgBox(QStringLiteral("Please Enter Valid Mobile Number"), MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    if (std::optional<db::Contact> contact = db::contactById(editedId_)) {
+        contact->group = Combo5->currentText();
+        contact->name = txtUnicode->text();
+        contact->mobile = Text3->text();
+        db::updateContact(*contact);
+        MsgBox(QStringLiteral("Updated Sucessfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+    }
+    Combo1_Click();
+}
+
+void Edit_entry::Command6_Click()
+{
+    if (MsgBox(QStringLiteral("Are you sure you want to delete ") + txtUnicode->text() + QStringLiteral(" ?"),
+               MsgButtons::YesNo, MsgIcon::None) == MsgAnswer::No)
+        return;
+    if (Combo5->currentText().isEmpty() || Text3->text().isEmpty() || txtUnicode->text().isEmpty()) {
+        MsgBox(QStringLiteral("Blank Value is not allowed"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+    if (!platform::IsNumeric(Text3->text())) {
+        MsgBox(QStringLiteral("Please Enter Valid Mobile Number"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+    db::deleteContact(editedId_);
+    MsgBox(QStringLiteral("Deleted Sucessfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+    Combo1_Click();
+}
+
+void Edit_entry::Command10_Click()
+{
+    Frame4->hide();
+    Frame2->hide();
+    Frame3->hide();
+    Combo1_Click();
+}
+
+// ---- the add frame --------------------------------------------------------------------
+
+void Edit_entry::Command1_Click()
+{
+    Frame2->show();
+    Frame3->hide();
+    Frame5->hide();
+    txtUnicode1->clear();
+    txtmobile->clear();
+}
+
+void Edit_entry::Command4_Click()
+{
+    txt_grp->show();
+    txt_grp->clear();
+    Combo2->hide();
+}
+
+void Edit_entry::Command2_Click()
+{
+    if (txtUnicode1->text().isEmpty()) {
+        MsgBox(QStringLiteral("Please insert name"), MsgButtons::OK, MsgIcon::Information, kTitle);
+        return;
+    }
+    if (!txtmobile->text().isEmpty() && !platform::IsNumeric(txtmobile->text())) {
+        MsgBox(QStringLiteral("Invalid Mobile Number (Please enter only 10 digit)"), MsgButtons::OK,
+               MsgIcon::Information, kTitle);
+        return;
+    }
+    if (txtmobile->text().isEmpty()) {
+        MsgBox(QStringLiteral("Blank Mobile Number is not allowed"), MsgButtons::OK, MsgIcon::None);
+        return;
+    }
+    const bool newGroup = !txt_grp->isHidden();
+    const QString group = newGroup ? txt_grp->text() : Combo2->currentText();
+    if (group.isEmpty()) {
+        MsgBox(QStringLiteral("Please Select Group"), MsgButtons::OK, MsgIcon::Information, kTitle);
+        return;
+    }
+
+    db::addContact(db::Contact{db::nextContactId(), txtUnicode1->text(), txtmobile->text(), group});
+
+    txtUnicode1->clear();
+    txtmobile->clear();
+    if (newGroup) {
+        const QStringList groups = db::groupList();
+        fillCombos(groups);
+        for (int i = 0; i < groups.size(); ++i) {
+            if (sameGroup(groups.at(i), txt_grp->text())) {
+                Combo2->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    txt_grp->clear();
+    txt_grp->hide();
+    Combo2->show();
+    Combo2->setFocus();
+    MsgBox(QStringLiteral("Contact saved successfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+}
+
+void Edit_entry::Command3_Click()
+{
+    Frame2->hide();
+    Frame3->hide();
+    Combo2->show();
+    txt_grp->clear();
+    txt_grp->hide();
+}
+
+// ---- name length ------------------------------------------------------------------------
+
+void Edit_entry::nameCounter(QLineEdit* name, QLineEdit* counter)
+{
+    counter->setText(QString::number(kNameLimit - name->text().size()));
+}
+
+void Edit_entry::nameWarning(QLineEdit* counter)
+{
+    if (counter->text().toInt() < 1)
+        MsgBox(QStringLiteral("Only 50 Characters allowed in Name"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+}
+
+void Edit_entry::txtUnicode_Change()
+{
+    nameCounter(txtUnicode, txtMsgLength);
+}
+
+void Edit_entry::txtUnicode1_Change()
+{
+    nameCounter(txtUnicode1, txtMsgLength1);
+}
+
+void Edit_entry::txtUnicode_KeyPress()
+{
+    nameWarning(txtMsgLength);
+}
+
+void Edit_entry::txtUnicode1_KeyPress()
+{
+    nameWarning(txtMsgLength1);
+}
+
+// ---- merge and group deletion -------------------------------------------------------------
+
+void Edit_entry::Command5_Click()
+{
+    Frame3->show();
+    Frame2->hide();
+    Frame5->hide();
+}
+
+void Edit_entry::Command8_Click()
+{
+    Frame3->hide();
+    Frame2->hide();
+}
+
+void Edit_entry::Command7_Click()
+{
+    const QString from = Combo3->currentText();
+    const QString to = Combo4->currentText();
+    if (from.isEmpty() || to.isEmpty()) {
+        MsgBox(QStringLiteral("Please Select Group"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+    const std::vector<db::Contact> contacts = db::contactsOfGroup(from, db::ContactOrder::ByGroup);
+    if (MsgBox(QStringLiteral("Are you sure you want to merge ") + QString::number(contacts.size()) +
+                   QStringLiteral(" no. Of Records ?"),
+               MsgButtons::YesNo, MsgIcon::None) == MsgAnswer::Yes) {
+        // All contacts move or none does: a group is never left half-merged.
+        db::Transaction merge;
+        for (const db::Contact& c : contacts)
+            db::setContactGroup(c.id, to);
+        merge.commit();
+        MsgBox(QStringLiteral("Group Merged Succesfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+    }
+    fillCombos(db::groupList());
+}
+
+void Edit_entry::KestaButton2_Click()
+{
+    Frame5->show();
+    Frame2->hide();
+    Frame3->hide();
+}
+
+void Edit_entry::KestaButton1_Click()
+{
+    Frame5->hide();
+}
+
+void Edit_entry::KestaButton3_Click()
+{
+    QStringList deleted;
+    for (int i = 0; i < List1->count(); ++i) {
+        const QListWidgetItem* entry = List1->item(i);
+        if (entry->checkState() != Qt::Checked)
+            continue;
+        const QString group = entry->text();
+        if (MsgBox(QStringLiteral("Are you sure you want to delete the group : ") + group + QStringLiteral(" ? "),
+                   MsgButtons::YesNo, MsgIcon::None) != MsgAnswer::Yes)
+            continue;
+        try {
+            db::deleteGroup(group);
+        } catch (const db::Error& error) {
+            // The groups answered before stay deleted; say exactly which ones did and
+            // which did not, and show the lists as the database now has them.
+            QString text = QStringLiteral("The group \"%1\" could not be deleted; its contacts are kept, "
+                                          "and no further group was deleted.")
+                               .arg(group);
+            if (!deleted.isEmpty())
+                text += QStringLiteral("\n\nDeleted before the error: %1.").arg(deleted.join(QStringLiteral(", ")));
+            text += QStringLiteral("\n\nError %1: %2").arg(error.number()).arg(error.description());
+            MsgBox(text, MsgButtons::OK, MsgIcon::Critical);
+            break;
+        }
+        deleted << group;
+    }
+    const QStringList groups = db::groupList();
+    fillCombos(groups);
+    fillList1(groups);
+}
