@@ -152,7 +152,7 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
 
     Frame1 = frame(QStringLiteral("Select Group && Mobile Number"), this, twips(120, 1320, 6420, 6300));
     Label1 = label(QStringLiteral("Select Group:"), Frame1, twips(120, 360, 1200, 315));
-    Combo1 = comboBox(false, Frame1, twips(1320, 330, 3600, 315));
+    Combo1 = comboBox(false, Frame1, twips(1500, 330, 3600, 315));
     MSFlexGrid1 = new ContactGrid(Frame1);
     MSFlexGrid1->setGeometry(twips(105, 840, 6200, 5325));
     MSFlexGrid1->hide();
