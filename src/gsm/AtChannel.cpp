@@ -41,7 +41,7 @@ QString groupOf(const QString& device)
 
 // Why the device would not open, asked of the system directly: the serial
 // port class folds "busy" and "not permitted" into one error.
-AtChannel::OpenResult diagnose(const QString& device, const QString& portError)
+AtChannel::OpenResult diagnose(const QString& device, const QString& label, const QString& portError)
 {
     const QByteArray path = QFile::encodeName(device);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -52,29 +52,29 @@ AtChannel::OpenResult diagnose(const QString& device, const QString& portError)
         return {PortBusy, QString("The port %1 is in use by another program (%2). The system's modem "
                                   "manager often holds modems: stop it or tell it to leave this device "
                                   "alone, close other programs using the port, then try again.")
-                              .arg(device, portError)};
+                              .arg(label, portError)};
     }
     switch (err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
     case EIO:
-        return {NoSuchPort, QString("There is no port %1 on this computer (%2).").arg(device, QString::fromLocal8Bit(std::strerror(err)))};
+        return {NoSuchPort, QString("There is no port %1 on this computer (%2).").arg(label, QString::fromLocal8Bit(std::strerror(err)))};
     case EACCES:
     case EPERM: {
         const QString group = groupOf(device);
         return {PortNotPermitted,
                 QString("Not permitted to open the port %1: the user must be in the group that owns the "
                         "device%2 (for example: sudo adduser $USER %3), then log in again.")
-                    .arg(device, group.isEmpty() ? QString() : QString(", \"%1\"").arg(group),
+                    .arg(label, group.isEmpty() ? QString() : QString(", \"%1\"").arg(group),
                          group.isEmpty() ? QString("dialout") : group)};
     }
     case EBUSY:
         return {PortBusy, QString("The port %1 is busy: another program holds it. The system's modem manager "
                                   "often does: stop it or tell it to leave this device alone, then try again.")
-                              .arg(device)};
+                              .arg(label)};
     default:
-        return {PortOpenFailed, QString("The port %1 could not be opened: %2.").arg(device, QString::fromLocal8Bit(std::strerror(err)))};
+        return {PortOpenFailed, QString("The port %1 could not be opened: %2.").arg(label, QString::fromLocal8Bit(std::strerror(err)))};
     }
 }
 
@@ -115,14 +115,14 @@ bool AtChannel::isOpen() const
     return m_port && m_port->isOpen();
 }
 
-AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings& settings)
+AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings& settings, const QString& label)
 {
     close();
     m_lost = false;
     const QFileInfo info(device);
     const QString path = info.exists() ? info.canonicalFilePath() : device;
     if (!info.exists() && !info.isSymLink())
-        return diagnose(path, {});
+        return diagnose(path, label, {});
 
     m_port = new QSerialPort(this);
     m_port->setPortName(path);
@@ -132,8 +132,8 @@ AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings&
         delete m_port;
         m_port = nullptr;
         if (error == QSerialPort::DeviceNotFoundError)
-            return {NoSuchPort, QString("There is no port %1 on this computer.").arg(device)};
-        return diagnose(path, why);
+            return {NoSuchPort, QString("There is no port %1 on this computer.").arg(label)};
+        return diagnose(path, label, why);
     }
     connect(m_port, &QSerialPort::readyRead, this, &AtChannel::onReadyRead);
     connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
@@ -144,7 +144,7 @@ AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings&
     });
     if (const QString refused = apply(settings); !refused.isEmpty()) {
         close();
-        return {InvalidSetting, QString("The port %1 does not accept %2.").arg(device, refused)};
+        return {InvalidSetting, QString("The port %1 does not accept %2.").arg(label, refused)};
     }
     return {};
 }

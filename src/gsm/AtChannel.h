@@ -47,7 +47,8 @@ public:
         int error = 0;  // gsm::Error
         QString text;
     };
-    OpenResult open(const QString& device, const LineSettings& settings);
+    // `label` names the port in the reasons given (e.g. "COM5 (/dev/ttyUSB0)").
+    OpenResult open(const QString& device, const LineSettings& settings, const QString& label);
     void close();
     bool isOpen() const;
     bool isLost() const { return m_lost; }

@@ -278,7 +278,7 @@ bool Modem::connectPhone()
 
     closeLink();
     m_device = resolved.device;
-    const AtChannel::OpenResult opened = m_channel->open(m_device, m_line);
+    const AtChannel::OpenResult opened = m_channel->open(m_device, m_line, portLabel());
     if (opened.error) {
         fail(opened.error, opened.text);
         return false;
@@ -325,6 +325,19 @@ bool Modem::connectPhone()
     m_model = r.ok() ? QString::fromLatin1(r.firstValue()) : QString();
     m_connected = true;
     m_cmmsSupported = true;
+    return true;
+}
+
+bool Modem::disconnectPhone()
+{
+    Call call(*this);
+    if (!call)
+        return false;
+    if (!m_channel->isOpen()) {
+        fail(NotConnected, "No link to a phone is open.");
+        return false;
+    }
+    closeLink();
     return true;
 }
 
