@@ -124,6 +124,7 @@ AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings&
     if (!info.exists() && !info.isSymLink())
         return diagnose(path, label, {});
 
+    m_pseudoTerminal = path.startsWith("/dev/pts/");
     m_port = new QSerialPort(this);
     m_port->setPortName(path);
     if (!m_port->open(QIODevice::ReadWrite)) {
@@ -164,32 +165,46 @@ QString AtChannel::apply(const LineSettings& s)
 {
     if (!isOpen())
         return {};
-    QStringList refused;
-    if (s.baudRate <= 0 || !m_port->setBaudRate(s.baudRate))
-        refused << QString("the baud rate %1").arg(s.baudRate);
-    if (s.dataBits < 5 || s.dataBits > 8 || !m_port->setDataBits(QSerialPort::DataBits(s.dataBits)))
-        refused << QString("%1 data bits").arg(s.dataBits);
-
     const QChar p = s.parity.trimmed().isEmpty() ? QChar('N') : s.parity.trimmed().at(0).toUpper();
+    const QString sb = s.stopBits.trimmed();
+
+    QStringList invalid;  // values no port could take
+    if (s.baudRate <= 0)
+        invalid << QString("the baud rate %1").arg(s.baudRate);
+    if (s.dataBits < 5 || s.dataBits > 8)
+        invalid << QString("%1 data bits").arg(s.dataBits);
+    if (!QStringView(u"NEOMS").contains(p))
+        invalid << QString("the parity \"%1\"").arg(s.parity);
+    if (sb != "1" && sb != "1.5" && sb != "2")
+        invalid << QString("%1 stop bits").arg(s.stopBits);
+    if (s.flowControl < 0 || s.flowControl > 2)
+        invalid << QString("the flow control %1").arg(s.flowControl);
+    if (!invalid.isEmpty())
+        return invalid.join(", ");
+
     const QSerialPort::Parity parity = p == 'E' ? QSerialPort::EvenParity
                                        : p == 'O' ? QSerialPort::OddParity
                                        : p == 'M' ? QSerialPort::MarkParity
                                        : p == 'S' ? QSerialPort::SpaceParity
                                                   : QSerialPort::NoParity;
-    if ((p != 'N' && parity == QSerialPort::NoParity) || !m_port->setParity(parity))
-        refused << QString("the parity \"%1\"").arg(s.parity);
-
-    const QString sb = s.stopBits.trimmed();
     const QSerialPort::StopBits stop = sb == "2" ? QSerialPort::TwoStop
                                        : sb == "1.5" ? QSerialPort::OneAndHalfStop
                                                      : QSerialPort::OneStop;
-    if ((sb != "1" && sb != "2" && sb != "1.5") || !m_port->setStopBits(stop))
-        refused << QString("%1 stop bits").arg(s.stopBits);
-
     const QSerialPort::FlowControl flow = s.flowControl == 1 ? QSerialPort::HardwareControl
                                           : s.flowControl == 2 ? QSerialPort::SoftwareControl
                                                                : QSerialPort::NoFlowControl;
-    if (s.flowControl < 0 || s.flowControl > 2 || !m_port->setFlowControl(flow))
+    QStringList refused;  // values this device would not take
+    if (!m_port->setBaudRate(s.baudRate))
+        refused << QString("the baud rate %1").arg(s.baudRate);
+    // A pseudo-terminal carries bytes, not framed bits: it keeps no data bits,
+    // parity or stop bits, and refusing them would refuse the device.
+    if (!m_port->setDataBits(QSerialPort::DataBits(s.dataBits)) && !m_pseudoTerminal)
+        refused << QString("%1 data bits").arg(s.dataBits);
+    if (!m_port->setParity(parity) && !m_pseudoTerminal)
+        refused << QString("the parity \"%1\"").arg(s.parity);
+    if (!m_port->setStopBits(stop) && !m_pseudoTerminal)
+        refused << QString("%1 stop bits").arg(s.stopBits);
+    if (!m_port->setFlowControl(flow))
         refused << QString("the flow control %1").arg(s.flowControl);
 
     // Many phones listen only while DTR is up. Pseudo-terminals and some adapters

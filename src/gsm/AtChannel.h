@@ -84,6 +84,7 @@ private:
     QByteArray m_buffer;
     bool m_lost = false;
     bool m_aborted = false;
+    bool m_pseudoTerminal = false;
 };
 
 }  // namespace gsm
