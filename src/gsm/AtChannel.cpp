@@ -21,6 +21,7 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
+constexpr int kCancelWaitMs = 500;
 
 QByteArray unquoted(QByteArray v)
 {
@@ -335,7 +336,7 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
     if (w != Wait::Done)
         return failedWait(w, reply);
     if (reply.kind == Reply::Prompt)
-        writeRaw(QByteArray(1, kEsc));  // leave text entry untouched
+        cancelTextEntry();
     return reply;
 }
 
@@ -360,7 +361,7 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
         return prompt = promptWaiting();
     }, promptMs);
     if (w == Wait::Timeout) {
-        writeRaw(QByteArray(1, kEsc));
+        cancelTextEntry();
         reply.kind = Reply::NoPrompt;
         return reply;
     }
@@ -376,6 +377,17 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     if (w != Wait::Done)
         return failedWait(w, reply);
     return reply;
+}
+
+void AtChannel::cancelTextEntry()
+{
+    // ESC leaves text entry unsent; the modem's answer to it must not pass for
+    // the reply to whatever comes next.
+    m_buffer.clear();
+    writeRaw(QByteArray(1, kEsc));
+    Reply ignored;
+    waitFor([&] { return takeLines(ignored, {}, {}); }, kCancelWaitMs);
+    m_buffer.clear();
 }
 
 bool AtChannel::pause(int ms)

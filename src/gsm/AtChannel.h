@@ -78,6 +78,7 @@ private:
     // Consumes complete lines into `reply`; true once a final result code came.
     bool takeLines(Reply& reply, const QByteArray& echo, const QByteArray& body);
     bool promptWaiting() const;
+    void cancelTextEntry();
     static Reply failedWait(Wait w, Reply reply);
 
     QSerialPort* m_port = nullptr;

@@ -179,7 +179,7 @@ int Modem::codeOf(const Reply& r) const
 {
     switch (r.kind) {
     case Reply::Ok: return NoError;
-    case Reply::CmsError: return r.code >= 0 && r.code < CmeBase ? r.code : CommandFailed;
+    case Reply::CmsError: return r.code > 0 && r.code < CmeBase ? r.code : CommandFailed;
     case Reply::CmeError: return r.code >= 0 && r.code < CmeBase ? CmeBase + r.code : CommandFailed;
     case Reply::Error: return CommandFailed;
     case Reply::Prompt: return InvalidCommand;
