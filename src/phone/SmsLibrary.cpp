@@ -1,24 +1,23 @@
 #include "phone/SmsLibrary.h"
 
-#include <stdexcept>
+#include "phone/GsmSmsLibrary.h"
 
 namespace {
-SmsLibraryFactory& factory()
+SmsLibraryFactory& installedFactory()
 {
-    static SmsLibraryFactory current;
-    return current;
+    static SmsLibraryFactory factory;
+    return factory;
 }
 }  // namespace
 
-void setSmsLibraryFactory(SmsLibraryFactory f)
+void setSmsLibraryFactory(SmsLibraryFactory factory)
 {
-    factory() = std::move(f);
+    installedFactory() = std::move(factory);
 }
 
 std::unique_ptr<SmsLibrary> createSmsLibrary()
 {
-    // The program installs the real phone library at start-up; tests install fakes.
-    if (!factory())
-        throw std::logic_error("No phone library is installed.");
-    return factory()();
+    if (const auto& factory = installedFactory())
+        return factory();
+    return std::make_unique<GsmSmsLibrary>();
 }

@@ -1,0 +1,766 @@
+#include "gsm/Modem.h"
+
+#include "gsm/Ports.h"
+#include "gsm/WapPush.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace gsm {
+
+namespace {
+
+constexpr int kProbeCapMs = 5000;   // phones answer "AT" and give '>' at once
+constexpr int kProbeTryMs = 1000;   // a first "AT" is often lost while a modem wakes up
+constexpr int kAliveCheckMs = 2000; // after a time-out: is anybody there at all?
+constexpr int kRetryPauseMs = 500;
+
+bool trouble(const Reply& r)
+{
+    return r.kind == Reply::Timeout || r.kind == Reply::LinkLost || r.kind == Reply::Aborted;
+}
+
+// Characters that read the same in every character set a modem may expect in
+// text mode; anything else goes as UCS2 there.
+bool plainText(const QString& text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+                        || QStringView(u" !\"#%&'()*+,-./:;<=>?").contains(c);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+Reply lost(Reply::Kind kind)
+{
+    Reply r;
+    r.kind = kind;
+    return r;
+}
+
+QByteArray field(const QByteArray& value, int index)
+{
+    const QList<QByteArray> parts = value.split(',');
+    return index < parts.size() ? parts[index].trimmed() : QByteArray();
+}
+
+QByteArray quotedField(const QByteArray& value)
+{
+    const qsizetype open = value.indexOf('"');
+    const qsizetype close = open >= 0 ? value.indexOf('"', open + 1) : -1;
+    return close > open ? value.mid(open + 1, close - open - 1) : QByteArray();
+}
+
+}  // namespace
+
+// Guards one call: refuses it while another waits, keeps the library alive
+// until it returns, and leaves the call's own outcome in lastError().
+class Modem::Call {
+public:
+    explicit Call(Modem& m) : m_modem(m), m_keep(m.weak_from_this().lock())
+    {
+        if (m.m_busy) {
+            m.m_error = Busy;
+            m.m_errorText = errorText(Busy);
+            return;
+        }
+        m_ok = true;
+        m.m_busy = true;
+        m.clearError();
+        m.m_callError = 0;
+        m.m_callErrorText.clear();
+    }
+    ~Call()
+    {
+        if (!m_ok)
+            return;
+        m_modem.m_busy = false;
+        m_modem.m_error = m_modem.m_callError;
+        m_modem.m_errorText = m_modem.m_callErrorText;
+        if (m_modem.m_lineDirty && m_modem.m_channel->isOpen()) {
+            m_modem.m_lineDirty = false;
+            m_modem.m_channel->apply(m_modem.m_line);
+        }
+    }
+    explicit operator bool() const { return m_ok; }
+
+private:
+    Modem& m_modem;
+    std::shared_ptr<Modem> m_keep;
+    bool m_ok = false;
+};
+
+std::shared_ptr<Modem> Modem::create()
+{
+    return std::shared_ptr<Modem>(new Modem);
+}
+
+Modem::Modem() : m_channel(new AtChannel(this))
+{
+    m_reference = quint8(QRandomGenerator::global()->bounded(256));
+    m_transaction = quint8(QRandomGenerator::global()->bounded(256));
+}
+
+Modem::~Modem()
+{
+    m_channel->close();
+}
+
+QString Modem::version()
+{
+    return "KestaSMS phone library 1.0 (AT commands, PDU and text mode)";
+}
+
+void Modem::setLineSettings(const LineSettings& line)
+{
+    m_line = line;
+    if (!m_channel->isOpen())
+        return;
+    if (m_busy)
+        m_lineDirty = true;
+    else
+        m_channel->apply(line);
+}
+
+void Modem::clearError()
+{
+    m_error = 0;
+    m_errorText.clear();
+}
+
+void Modem::fail(int code, const QString& text)
+{
+    m_error = m_callError = code;
+    m_errorText = m_callErrorText = text;
+}
+
+bool Modem::isConnected() const
+{
+    return m_connected && m_channel->isOpen() && !m_channel->isLost();
+}
+
+void Modem::abandon()
+{
+    m_channel->abort();
+}
+
+int Modem::replyMs() const
+{
+    return qMax(1, m_timeout) * 1000;
+}
+
+int Modem::promptMs() const
+{
+    return qMin(replyMs(), kProbeCapMs);
+}
+
+int Modem::probeMs() const
+{
+    return qMin(replyMs(), kProbeCapMs);
+}
+
+QString Modem::portLabel() const
+{
+    return m_device.isEmpty() || m_device == m_port ? m_port : QString("%1 (%2)").arg(m_port, m_device);
+}
+
+void Modem::closeLink()
+{
+    m_channel->close();
+    m_connected = false;
+    m_mode = SmsMode::None;
+    m_model.clear();
+}
+
+int Modem::codeOf(const Reply& r) const
+{
+    switch (r.kind) {
+    case Reply::Ok: return NoError;
+    case Reply::CmsError: return r.code > 0 && r.code < CmeBase ? r.code : CommandFailed;
+    case Reply::CmeError: return r.code >= 0 && r.code < CmeBase ? CmeBase + r.code : CommandFailed;
+    case Reply::Error: return CommandFailed;
+    case Reply::Prompt: return InvalidCommand;
+    case Reply::NoPrompt: return NoPrompt;
+    case Reply::Timeout: return Timeout;
+    case Reply::LinkLost:
+    case Reply::Aborted: return LinkLost;
+    }
+    return CommandFailed;
+}
+
+QString Modem::describe(const Reply& r, const QString& doing) const
+{
+    switch (r.kind) {
+    case Reply::Timeout:
+        return QString("The phone on %1 gave no reply within %2 seconds while %3.").arg(portLabel()).arg(qMax(1, m_timeout)).arg(doing);
+    case Reply::NoPrompt:
+        return QString("The phone on %1 did not ask for the message while %2.").arg(portLabel(), doing);
+    case Reply::LinkLost:
+        return QString("The link to the phone on %1 was lost while %2.").arg(portLabel(), doing);
+    case Reply::Aborted:
+        return QString("Cancelled while %1.").arg(doing);
+    case Reply::Error:
+        return QString("The phone answered %1 while %2.").arg(QString::fromLatin1(r.finalLine), doing);
+    default:
+        return QString("%1 (while %2).").arg(errorText(codeOf(r)), doing);
+    }
+}
+
+bool Modem::failLink(const Reply& r, const QString& doing)
+{
+    if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted)
+        closeLink();
+    fail(codeOf(r), describe(r, doing));
+    return false;
+}
+
+bool Modem::probe(int windowMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < windowMs) {
+        const int left = int(windowMs - clock.elapsed());
+        const Reply r = m_channel->command("AT", qMin(kProbeTryMs, left));
+        if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted)
+            return false;
+        if (r.kind != Reply::Timeout)
+            return true;  // any final result code: somebody answers
+    }
+    return false;
+}
+
+bool Modem::ready()
+{
+    if (m_channel->isOpen() && m_channel->isLost()) {
+        closeLink();
+        fail(LinkLost, QString("The link to the phone on %1 was lost: connect again.").arg(portLabel()));
+        return false;
+    }
+    if (!isConnected()) {
+        fail(NotConnected, "No phone is connected: open the link first.");
+        return false;
+    }
+    return true;
+}
+
+Reply Modem::run(const QByteArray& command)
+{
+    return m_channel->command(command, replyMs());
+}
+
+bool Modem::connectPhone()
+{
+    Call call(*this);
+    if (!call)
+        return false;
+    const ResolvedPort resolved = resolvePort(m_port, m_programFolder);
+    if (resolved.device.isEmpty()) {
+        closeLink();
+        fail(NoSuchPort, resolved.reason);
+        return false;
+    }
+    if (isConnected() && resolved.device == m_device) {
+        if (const QString refused = m_channel->apply(m_line); !refused.isEmpty()) {
+            closeLink();
+            fail(InvalidSetting, QString("The port %1 does not accept %2.").arg(portLabel(), refused));
+            return false;
+        }
+        if (probe(probeMs()))
+            return true;
+        closeLink();
+        fail(NoAnswer, QString("The phone on %1 no longer answers: check that it is switched on and "
+                               "its cable is in, then connect again.").arg(portLabel()));
+        return false;
+    }
+
+    closeLink();
+    m_device = resolved.device;
+    const AtChannel::OpenResult opened = m_channel->open(m_device, m_line, portLabel());
+    if (opened.error) {
+        fail(opened.error, opened.text);
+        return false;
+    }
+    m_lineDirty = false;
+    if (!probe(probeMs())) {
+        closeLink();
+        fail(NoAnswer, QString("No phone answers on %1 within %2 seconds: check that the phone is "
+                               "switched on, its cable is in and the line settings suit it.")
+                           .arg(portLabel()).arg(probeMs() / 1000.0));
+        return false;
+    }
+    // Echo off and numeric errors on; phones that refuse either still work.
+    for (const char* setup : {"ATE0", "AT+CMEE=1"}) {
+        const Reply r = run(setup);
+        if (trouble(r)) {
+            failLink(r, "setting the phone up");
+            closeLink();
+            return false;
+        }
+    }
+    if (!enterPin()) {
+        closeLink();
+        return false;
+    }
+    Reply r = run("AT+CMGF=0");
+    if (!trouble(r) && !r.ok()) {
+        r = run("AT+CMGF=1");
+        if (!trouble(r))
+            m_mode = r.ok() ? SmsMode::Text : SmsMode::None;
+    } else if (r.ok()) {
+        m_mode = SmsMode::Pdu;
+    }
+    if (!trouble(r)) {
+        r = run("AT+CGMM");
+        if (!trouble(r) && !r.ok())
+            r = run("AT+GMM");
+    }
+    if (trouble(r)) {
+        failLink(r, "setting the phone up");
+        closeLink();
+        return false;
+    }
+    m_model = r.ok() ? QString::fromLatin1(r.firstValue()) : QString();
+    m_connected = true;
+    m_cmmsSupported = true;
+    return true;
+}
+
+bool Modem::disconnectPhone()
+{
+    Call call(*this);
+    if (!call)
+        return false;
+    if (!m_channel->isOpen()) {
+        fail(NotConnected, "No link to a phone is open.");
+        return false;
+    }
+    closeLink();
+    return true;
+}
+
+bool Modem::enterPin()
+{
+    Reply r = run("AT+CPIN?");
+    if (trouble(r))
+        return failLink(r, "asking whether the SIM needs its PIN");
+    if (!r.ok()) {
+        if (r.kind == Reply::CmeError && r.code == 10) {
+            fail(CmeBase + 10, "There is no SIM card in the phone.");
+            return false;
+        }
+        return true;  // no SIM lock command: nothing to enter
+    }
+    QByteArray state = r.value("+CPIN:").toUpper();
+    state.replace('"', QByteArray());
+    if (state.isEmpty() || state == "READY")
+        return true;
+    if (state != "SIM PIN") {
+        fail(SimLocked, QString("The SIM card asks for \"%1\", which only the phone itself should be given: "
+                                "unlock the SIM in a phone, then connect again.").arg(QString::fromLatin1(state)));
+        return false;
+    }
+    const QString pin = m_pin.trimmed();
+    if (pin.isEmpty()) {
+        fail(PinRequired, "The SIM card asks for its PIN: set the PIN, then connect again.");
+        return false;
+    }
+    if (m_pinRefused && pin == m_refusedPin) {
+        fail(PinWrong, "The SIM card refused this PIN before, so it is not entered again (a few wrong tries "
+                       "lock the SIM): set the right PIN, then connect again.");
+        return false;
+    }
+    static const QRegularExpression digits("^\\d{4,8}$");
+    if (!digits.match(pin).hasMatch()) {
+        fail(InvalidSetting, "A PIN is 4 to 8 digits.");
+        return false;
+    }
+    r = run("AT+CPIN=\"" + pin.toLatin1() + '"');
+    if (trouble(r))
+        return failLink(r, "entering the PIN");
+    if (!r.ok()) {
+        m_pinRefused = true;
+        m_refusedPin = pin;
+        fail(PinWrong, QString("The SIM card refused the PIN (%1). It is not entered again until another PIN "
+                               "is set: check it, since a few wrong tries lock the SIM.")
+                           .arg(QString::fromLatin1(r.finalLine)));
+        return false;
+    }
+    m_pinRefused = false;
+    // The SIM takes a moment after its PIN before it serves messages.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < replyMs()) {
+        r = run("AT+CPIN?");
+        if (trouble(r))
+            return failLink(r, "waiting for the SIM");
+        if (r.ok() && r.value("+CPIN:").toUpper().contains("READY"))
+            break;
+        if (!m_channel->pause(250))
+            return false;
+    }
+    return true;
+}
+
+void Modem::pace()
+{
+    if (m_interval <= 0 || !m_sinceLastMessage.isValid())
+        return;
+    const qint64 left = qint64(m_interval) * 1000 - m_sinceLastMessage.elapsed();
+    if (left > 0)
+        m_channel->pause(int(left));
+}
+
+bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
+{
+    for (int tries = 0;; ++tries) {
+        const Reply r = attempt();
+        if (r.ok())
+            return true;
+        if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted)
+            return failLink(r, "sending " + what);
+        if (r.kind == Reply::Timeout || r.kind == Reply::NoPrompt) {
+            // A modem that stopped answering ends the batch now, rather than
+            // costing a time-out for every message left.
+            if (!probe(qMin(probeMs(), kAliveCheckMs))) {
+                if (m_channel->isLost() || !m_channel->isOpen())
+                    return failLink(lost(Reply::LinkLost), "sending " + what);
+                closeLink();
+                fail(LinkLost, QString("The phone on %1 stopped answering while sending %2; the link is closed: "
+                                       "check the phone, then connect again.").arg(portLabel(), what));
+                return false;
+            }
+        }
+        const int code = codeOf(r);
+        if (!isPassingFailure(code) || tries >= qMax(0, m_retries)) {
+            fail(code, describe(r, "sending " + what));
+            return false;
+        }
+        if (!m_channel->pause(kRetryPauseMs))
+            return failLink(lost(Reply::Aborted), "sending " + what);
+    }
+}
+
+bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
+{
+    if (parts.size() > 1 && m_cmmsSupported) {
+        // Keeps the radio link up between the parts, where the modem can.
+        const Reply r = run("AT+CMMS=1");
+        if (trouble(r))
+            return failLink(r, "preparing a long message");
+        m_cmmsSupported = r.ok();
+    }
+    for (int i = 0; i < parts.size(); ++i) {
+        const SubmitPdu& part = parts[i];
+        const QString what = parts.size() == 1
+                                 ? QString("the message to %1").arg(number.trimmed())
+                                 : QString("part %1 of %2 to %3").arg(i + 1).arg(parts.size()).arg(number.trimmed());
+        const QByteArray command = "AT+CMGS=" + QByteArray::number(part.tpduLength);
+        if (!transmit([&] { return m_channel->submit(command, part.hex(), promptMs(), replyMs()); }, what))
+            return false;
+    }
+    return true;
+}
+
+bool Modem::sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
+                         std::optional<quint8> validity)
+{
+    Coding coding = codingFor(text, m_dataCoding);
+    if (coding == Coding::Gsm7 && !plainText(text))
+        coding = Coding::Ucs2;
+    if (splitText(text, coding).size() > 1) {
+        fail(TooLong, "The phone takes messages in text mode only, where long messages cannot be split: "
+                      "shorten the message to one SMS.");
+        return false;
+    }
+    const auto type = [](const Address& a) { return a.international ? QByteArray("145") : QByteArray("129"); };
+    const auto quoted = [](const Address& a) { return '"' + QByteArray(a.international ? "+" : "") + a.digits.toLatin1() + '"'; };
+    if (!m_smsc.trimmed().isEmpty()) {
+        QString why;
+        const auto smsc = parseNumber(m_smsc, &why);
+        if (!smsc) {
+            fail(InvalidSetting, "The service centre number is not valid: " + why);
+            return false;
+        }
+        const Reply r = run("AT+CSCA=" + quoted(*smsc) + ',' + type(*smsc));
+        if (!r.ok())
+            return trouble(r) ? failLink(r, "setting the service centre") : (fail(codeOf(r), describe(r, "setting the service centre")), false);
+    }
+    const int first = 0x01 | (validity ? 0x10 : 0) | (statusReport ? 0x20 : 0);
+    const QByteArray params = "AT+CSMP=" + QByteArray::number(first) + ',' + QByteArray::number(validity.value_or(0))
+                              + ",0," + QByteArray::number(dataCodingScheme(coding, flash));
+    const Reply r = run(params);
+    if (!r.ok())
+        return trouble(r) ? failLink(r, "setting the message up") : (fail(codeOf(r), describe(r, "setting the message up")), false);
+
+    QByteArray body;
+    if (coding == Coding::Gsm7) {
+        body = text.toLatin1();
+    } else if (coding == Coding::Data8) {
+        body = text.toLatin1().toHex().toUpper();
+    } else {
+        for (QChar c : text)
+            body += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    }
+    const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
+    const QString what = QString("the message to %1").arg(to.digits);
+    return transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs()); }, what);
+}
+
+void Modem::sendSms(const QString& text, const QString& number, bool statusReport, bool flash)
+{
+    Call call(*this);
+    if (!call || !ready())
+        return;
+    MessageOptions options;
+    options.dataCoding = m_dataCoding;
+    options.concatenate = m_concatenate;
+    options.flash = flash;
+    options.statusReport = statusReport;
+    options.smsc = m_smsc;
+    if (!m_validity.trimmed().isEmpty()) {
+        QString why;
+        options.validity = parseValidity(m_validity, &why);
+        if (!options.validity) {
+            fail(InvalidValidity, why);
+            return;
+        }
+    }
+    if (m_mode == SmsMode::None) {
+        fail(SmsNotSupported, QString("The phone on %1 offers no way to send messages (neither PDU nor text mode).").arg(portLabel()));
+        return;
+    }
+    if (m_mode == SmsMode::Text) {
+        QString why;
+        const auto to = parseNumber(number, &why);
+        if (!to) {
+            fail(InvalidNumber, why);
+            return;
+        }
+        pace();
+        sendTextMode(text, *to, statusReport, flash, options.validity);
+        m_sinceLastMessage.restart();
+        return;
+    }
+    const Encoded encoded = encodeSms(text, number, options, m_reference);
+    if (!encoded.ok()) {
+        fail(encoded.error, encoded.errorText);
+        return;
+    }
+    if (encoded.parts.size() > 1)
+        ++m_reference;
+    pace();
+    sendPdus(encoded.parts, number);
+    m_sinceLastMessage.restart();
+}
+
+void Modem::prepareWapPush(const QString& number, const QString& text, const QString& address,
+                           bool statusReport)
+{
+    m_wapFits = 1;
+    m_wapNumber = number;
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    auto store = [this](Encoded e) {
+        m_wapFits = e.error == TooLong ? 0 : 1;
+        if (e.error == TooLong)
+            e.error = WapPushTooLong;
+        if (!m_busy) {
+            m_error = e.error;
+            m_errorText = e.errorText;
+        }
+        m_wapPush = std::move(e);
+    };
+    Encoded bad;
+    MessageOptions options;
+    options.statusReport = statusReport;
+    options.smsc = m_smsc;
+    if (!m_validity.trimmed().isEmpty()) {
+        options.validity = parseValidity(m_validity, &bad.errorText);
+        if (!options.validity) {
+            bad.error = InvalidValidity;
+            return store(bad);
+        }
+    }
+    ServiceIndication si;
+    si.href = address;
+    si.text = text;
+    si.action = m_wapAction;
+    if (m_wapCreated)
+        si.created = now;
+    bool expiryOk = true;
+    si.expires = gsm::wapPushExpiry(m_wapExpiry, now, &expiryOk);
+    if (!expiryOk) {
+        bad.error = InvalidWapPush;
+        bad.errorText = QString("The WAP push expiry \"%1\" is not a whole number followed by H, D, W or M.").arg(m_wapExpiry);
+        return store(bad);
+    }
+    store(encodeWapPush(si, number, options, ++m_transaction));
+}
+
+void Modem::sendWapPush()
+{
+    Call call(*this);
+    if (!call || !ready())
+        return;
+    if (!m_wapPush) {
+        fail(NoWapPush, "No WAP push is prepared.");
+        return;
+    }
+    if (!m_wapPush->ok()) {
+        fail(m_wapPush->error, m_wapPush->errorText);
+        return;
+    }
+    if (m_mode != SmsMode::Pdu) {
+        fail(SmsNotSupported, QString("The phone on %1 takes messages in text mode only, which cannot carry a WAP push.").arg(portLabel()));
+        return;
+    }
+    pace();
+    sendPdus(m_wapPush->parts, m_wapNumber);
+    m_sinceLastMessage.restart();
+}
+
+QString Modem::sendCommand(const QString& command)
+{
+    Call call(*this);
+    if (!call)
+        return {};
+    QByteArray line = command.toLatin1();
+    line.replace('\r', QByteArray()).replace('\n', QByteArray());
+    line = line.trimmed();
+    if (line.isEmpty()) {
+        fail(InvalidCommand, "No command given.");
+        return {};
+    }
+    if (!ready())
+        return {};
+    const Reply r = run(line);
+    QStringList out;
+    for (const QByteArray& l : r.lines)
+        out << QString::fromLatin1(l);
+    if (!r.finalLine.isEmpty())
+        out << QString::fromLatin1(r.finalLine);
+    if (r.kind == Reply::Prompt)
+        fail(InvalidCommand, "The command waits for message text, which cannot be typed here; it was cancelled.");
+    else if (trouble(r))
+        failLink(r, "running " + QString::fromLatin1(line));
+    else if (!r.ok())
+        fail(codeOf(r), describe(r, "running " + QString::fromLatin1(line)));
+    return out.join("\r\n");
+}
+
+std::optional<Reply> Modem::query(const QByteArray& command, const QString& doing)
+{
+    if (!ready())
+        return std::nullopt;
+    const Reply r = run(command);
+    if (r.ok())
+        return r;
+    if (trouble(r))
+        failLink(r, doing);
+    else
+        fail(codeOf(r), describe(r, doing));
+    return std::nullopt;
+}
+
+QString Modem::imei()
+{
+    Call call(*this);
+    if (!call)
+        return {};
+    const auto r = query("AT+CGSN", "reading the IMEI");
+    return r ? QString::fromLatin1(r->firstValue()) : QString();
+}
+
+QString Modem::imsi()
+{
+    Call call(*this);
+    if (!call)
+        return {};
+    const auto r = query("AT+CIMI", "reading the IMSI");
+    return r ? QString::fromLatin1(r->firstValue()) : QString();
+}
+
+QString Modem::manufacturer()
+{
+    Call call(*this);
+    if (!call)
+        return {};
+    const auto r = query("AT+CGMI", "reading the manufacturer");
+    return r ? QString::fromLatin1(r->firstValue()) : QString();
+}
+
+QString Modem::model()
+{
+    Call call(*this);
+    if (!call || !ready())
+        return {};
+    return m_model;
+}
+
+QString Modem::firmware()
+{
+    Call call(*this);
+    if (!call)
+        return {};
+    const auto r = query("AT+CGMR", "reading the firmware");
+    return r ? QString::fromLatin1(r->firstValue()) : QString();
+}
+
+QString Modem::networkInfo()
+{
+    Call call(*this);
+    if (!call)
+        return {};
+    const auto r = query("AT+COPS?", "reading the network");
+    if (!r)
+        return {};
+    if (const QByteArray name = quotedField(r->value("+COPS:")); !name.isEmpty())
+        return QString::fromLatin1(name);
+    const auto reg = query("AT+CREG?", "reading the network registration");
+    if (!reg)
+        return {};
+    static const char* states[] = {"Not registered", "Registered, home network", "Searching for a network",
+                                   "Registration denied", "Registration unknown", "Registered, roaming"};
+    const int stat = field(reg->value("+CREG:"), 1).toInt();
+    return stat >= 0 && stat < 6 ? QString(states[stat]) : QString("Registration unknown");
+}
+
+int Modem::batteryLevel()
+{
+    Call call(*this);
+    if (!call)
+        return 0;
+    const auto r = query("AT+CBC", "reading the battery level");
+    return r ? qBound(0, field(r->value("+CBC:"), 1).toInt(), 100) : 0;
+}
+
+int Modem::signalStrength()
+{
+    Call call(*this);
+    if (!call)
+        return 0;
+    const auto r = query("AT+CSQ", "reading the signal strength");
+    if (!r)
+        return 0;
+    const int rssi = field(r->value("+CSQ:"), 0).toInt();
+    return rssi >= 0 && rssi <= 31 ? (rssi * 100 + 15) / 31 : 0;
+}
+
+bool Modem::smsSupported()
+{
+    Call call(*this);
+    if (!call || !ready())
+        return false;
+    const Reply r = run("AT+CSMS?");
+    if (trouble(r)) {
+        failLink(r, "asking whether the phone sends messages");
+        return false;
+    }
+    if (r.ok())
+        return field(r.value("+CSMS:"), 2).toInt() == 1;  // mobile-originated service
+    return m_mode != SmsMode::None;
+}
+
+}  // namespace gsm

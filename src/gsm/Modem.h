@@ -1,0 +1,185 @@
+#pragma once
+
+#include "gsm/AtChannel.h"
+#include "gsm/Errors.h"
+#include "gsm/Pdu.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The phone library: a phone or GSM modem on a serial port, driven with AT
+// commands (3GPP TS 27.005 / 27.007), messages sent as PDUs.
+//
+// Every call is synchronous, but while it waits for the modem it runs a local
+// event loop, so windows repaint and their buttons act. A call made while
+// another still waits is refused with Busy; nothing is ever interleaved on the
+// wire. After a call, lastError() is 0 on success, otherwise a code of
+// gsm/Errors.h, with a sentence for the operator in lastErrorText().
+//
+// Times: timeout() seconds for each final reply of the modem; the "AT" that
+// Connect sends and the '>' prompt of a message are awaited at most 5 seconds
+// (less when timeout() is shorter), since phones give both at once.
+namespace gsm {
+
+class Modem : public QObject, public std::enable_shared_from_this<Modem> {
+    Q_OBJECT
+public:
+    // Owned through shared_ptr, so a call still waiting survives its owner
+    // letting go of it (a window closed during a send).
+    static std::shared_ptr<Modem> create();
+    ~Modem() override;
+
+    // Where ports/comN links are looked up (the program's folder).
+    void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+
+    // Line settings; applied to an open link at once (or when its current call ends).
+    QString port() const { return m_port; }
+    void setPort(const QString& port) { m_port = port; }
+    LineSettings lineSettings() const { return m_line; }
+    void setLineSettings(const LineSettings& line);
+
+    // Message settings.
+    int dataCoding() const { return m_dataCoding; }
+    void setDataCoding(int coding) { m_dataCoding = coding; }
+    bool concatenate() const { return m_concatenate; }
+    void setConcatenate(bool on) { m_concatenate = on; }
+    QString validityPeriod() const { return m_validity; }
+    void setValidityPeriod(const QString& period) { m_validity = period; }
+    QString smsc() const { return m_smsc; }
+    void setSmsc(const QString& smsc) { m_smsc = smsc; }
+    void setPin(const QString& pin) { m_pin = pin; }
+    int smsInterval() const { return m_interval; }
+    void setSmsInterval(int seconds) { m_interval = seconds; }
+    int retryCount() const { return m_retries; }
+    void setRetryCount(int count) { m_retries = count; }
+    int timeout() const { return m_timeout; }
+    void setTimeout(int seconds) { m_timeout = seconds; }
+
+    // WAP push settings, read by prepareWapPush.
+    bool wapPushCreated() const { return m_wapCreated; }
+    void setWapPushCreated(bool on) { m_wapCreated = on; }
+    QString wapPushExpiry() const { return m_wapExpiry; }
+    void setWapPushExpiry(const QString& expiry) { m_wapExpiry = expiry; }
+    int wapPushAction() const { return m_wapAction; }
+    void setWapPushAction(int action) { m_wapAction = action; }
+    // The clock of the push's created and expiry dates; tests fix it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    int lastError() const { return m_error; }
+    QString lastErrorText() const { return m_errorText; }
+    void clearError();
+
+    bool isBusy() const { return m_busy; }
+    bool isConnected() const;
+
+    // Opens the link as needed (again when the port changed), checks that a
+    // phone answers, switches echo off and numeric errors on, enters the PIN
+    // when the SIM asks for it, selects PDU mode (text mode where the modem has
+    // no other) and reads the model. On an open link it only checks that the
+    // phone still answers. A PIN the SIM refused is not entered again until
+    // another one is set, so the SIM is never driven into its PUK lock.
+    bool connectPhone();
+    bool disconnectPhone();  // false when no link is open
+
+    // One SMS-SUBMIT per part; each part is tried retryCount() more times after
+    // a passing failure. smsInterval() seconds pass between messages.
+    void sendSms(const QString& text, const QString& number, bool statusReport, bool flash);
+
+    void prepareWapPush(const QString& number, const QString& text, const QString& address,
+                        bool statusReport);
+    int wapPushFits() const { return m_wapFits; }  // 0: the prepared push exceeds one message
+    void sendWapPush();
+
+    // A raw command; the reply's lines (final result included) joined by CR LF.
+    QString sendCommand(const QString& command);
+
+    // Asked of the phone on an open link.
+    QString imei();
+    QString imsi();
+    QString manufacturer();
+    QString model();  // as read by the last connect
+    QString firmware();
+    QString networkInfo();  // operator name, or the registration state when there is none
+    int batteryLevel();     // percent
+    int signalStrength();   // percent of the modem's scale (0 when unknown)
+    bool smsSupported();
+
+    static QString version();
+
+    // Ends any wait at once; the library is unusable afterwards.
+    void abandon();
+
+private:
+    class Call;
+    Modem();
+
+    void fail(int code, const QString& text);
+    int promptMs() const;
+    int replyMs() const;
+    int probeMs() const;
+
+    bool probe(int windowMs);
+    void closeLink();
+    bool failLink(const Reply& reply, const QString& doing);
+    int codeOf(const Reply& reply) const;
+    QString describe(const Reply& reply, const QString& doing) const;
+    bool enterPin();
+    bool ready();
+    Reply run(const QByteArray& command);
+    QString portLabel() const;
+    void pace();
+    bool sendPdus(const QList<SubmitPdu>& parts, const QString& number);
+    bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
+                      std::optional<quint8> validity);
+    bool transmit(const std::function<Reply()>& attempt, const QString& number);
+    std::optional<Reply> query(const QByteArray& command, const QString& doing);
+
+    AtChannel* m_channel;
+    QString m_programFolder;
+    QString m_port = "COM1";
+    QString m_device;
+    LineSettings m_line;
+    bool m_lineDirty = false;
+
+    int m_dataCoding = 7;
+    bool m_concatenate = true;
+    QString m_validity;
+    QString m_smsc;
+    QString m_pin;
+    QString m_refusedPin;
+    bool m_pinRefused = false;
+    int m_interval = 0;
+    int m_retries = 1;
+    int m_timeout = 30;
+
+    bool m_wapCreated = false;
+    QString m_wapExpiry;
+    int m_wapAction = 1;
+    int m_wapFits = 1;
+    std::optional<Encoded> m_wapPush;
+    QString m_wapNumber;
+    std::function<QDateTime()> m_clock;
+
+    enum class SmsMode { None, Pdu, Text };
+    bool m_connected = false;
+    SmsMode m_mode = SmsMode::None;
+    bool m_cmmsSupported = true;
+    QString m_model;
+    quint8 m_reference = 0;
+    quint8 m_transaction = 0;
+    QElapsedTimer m_sinceLastMessage;
+
+    bool m_busy = false;
+    int m_error = 0;
+    QString m_errorText;
+    int m_callError = 0;  // outcome of the running call, restored when a refused call overwrote the above
+    QString m_callErrorText;
+};
+
+}  // namespace gsm

@@ -1,2 +1,0 @@
-// Replaced by the phone library.
-namespace gsm { int placeholder() { return 0; } }

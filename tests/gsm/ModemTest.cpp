@@ -1,0 +1,440 @@
+// The library against the simulated modem on a real pseudo-terminal, attached
+// as ports/com5 in a program folder of the test's own.
+#include "ModemSimulator.h"
+#include "gsm/Modem.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace gsm;
+using modemsim::ModemSimulator;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ModemTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        modem->setProgramFolder(folder.path());
+        modem->setPort("COM5");
+        modem->setTimeout(1);
+        modem->setRetryCount(0);
+    }
+
+    ModemSimulator& attach(modemsim::Config config = {}, int comNumber = 5)
+    {
+        auto sim = std::make_unique<ModemSimulator>(std::move(config));
+        QString error;
+        EXPECT_TRUE(sim->start(&error)) << error.toStdString();
+        EXPECT_TRUE(sim->linkAs(folder.filePath(QString("ports/com%1").arg(comNumber)), &error));
+        sims.push_back(std::move(sim));
+        return *sims.back();
+    }
+
+    ModemSimulator& connected(modemsim::Config config = {})
+    {
+        ModemSimulator& sim = attach(std::move(config));
+        EXPECT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        return sim;
+    }
+
+    QTemporaryDir folder;
+    std::vector<std::unique_ptr<ModemSimulator>> sims;
+    std::shared_ptr<Modem> modem = Modem::create();
+};
+
+modemsim::Config with(const std::function<void(modemsim::Config&)>& change)
+{
+    modemsim::Config c;
+    change(c);
+    return c;
+}
+
+QString numberOf(const modemsim::Message& m)
+{
+    return (m.pdu.recipient.international ? "+" : "") + m.pdu.recipient.digits;
+}
+
+}  // namespace
+
+TEST_F(ModemTest, ConnectSetsThePhoneUpAndKeepsTheLink)
+{
+    ModemSimulator& sim = connected();
+    EXPECT_EQ(modem->lastError(), 0);
+    EXPECT_EQ(modem->model(), "KM-100");
+    const QStringList setup = {"AT", "ATE0", "AT+CMEE=1", "AT+CPIN?", "AT+CMGF=0", "AT+CGMM"};
+    EXPECT_EQ(sim.commands(), setup);
+
+    // On an open link Connect only checks that the phone still answers.
+    EXPECT_TRUE(modem->connectPhone());
+    EXPECT_EQ(sim.commands().mid(setup.size()), QStringList{"AT"});
+}
+
+TEST_F(ModemTest, ConnectReopensWhenThePortChanged)
+{
+    ModemSimulator& first = connected();
+    ModemSimulator& second = attach({}, 6);
+    modem->setPort("COM6");
+    EXPECT_TRUE(modem->connectPhone());
+    EXPECT_TRUE(second.commands().contains("AT+CMGF=0"));
+    modem->sendSms("hi", "+1555", false, false);
+    EXPECT_EQ(first.messages().size(), 0);
+    EXPECT_EQ(second.messages().size(), 1);
+}
+
+TEST_F(ModemTest, ConnectFailsWithAReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ModemTest&)> arrange;
+        int error;
+        const char* says;
+    };
+    const QList<Case> cases = {
+        {"silent modem", [](ModemTest& t) { t.attach().setSilent(true); }, NoAnswer, "No phone answers on COM5"},
+        {"link to nothing", [](ModemTest& t) { QFile::link("/nonexistent/tty", t.folder.filePath("ports/com5")); },
+         NoSuchPort, "no port COM5"},
+        {"number beyond the table", [](ModemTest& t) { t.modem->setPort("COM200"); }, NoSuchPort, "COM200"},
+        {"not a port name", [](ModemTest& t) { t.modem->setPort("Select Port"); }, NoSuchPort, "not a port name"},
+        {"PIN asked, none set", [](ModemTest& t) { t.attach(with([](auto& c) { c.pin = "1234"; })); }, PinRequired, "PIN"},
+        {"line setting refused", [](ModemTest& t) {
+             t.attach();
+             LineSettings line;
+             line.dataBits = 9;
+             t.modem->setLineSettings(line);
+         }, InvalidSetting, "9 data bits"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.filePath("ports")).removeRecursively();
+        modem = Modem::create();
+        SetUp();
+        c.arrange(*this);
+        EXPECT_FALSE(modem->connectPhone());
+        EXPECT_EQ(modem->lastError(), c.error);
+        EXPECT_TRUE(modem->lastErrorText().contains(c.says, Qt::CaseInsensitive)) << modem->lastErrorText().toStdString();
+        EXPECT_FALSE(modem->isConnected());
+    }
+}
+
+TEST_F(ModemTest, PortHeldByAnotherProgramIsBusy)
+{
+    ModemSimulator& sim = attach();
+    QSerialPort other(sim.device());
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    EXPECT_FALSE(modem->connectPhone());
+    EXPECT_EQ(modem->lastError(), PortBusy);
+    EXPECT_TRUE(modem->lastErrorText().contains("modem manager"));
+    other.close();
+    EXPECT_TRUE(modem->connectPhone());
+}
+
+TEST_F(ModemTest, PinIsEnteredWhenTheSimAsks)
+{
+    ModemSimulator& sim = attach(with([](auto& c) { c.pin = "1234"; }));
+    modem->setPin("1234");
+    EXPECT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+    EXPECT_TRUE(sim.commands().contains("AT+CPIN=\"1234\""));
+    modem->sendSms("after PIN", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), 0);
+}
+
+TEST_F(ModemTest, WrongPinIsEnteredOnlyOnce)
+{
+    ModemSimulator& sim = attach(with([](auto& c) { c.pin = "1234"; }));
+    modem->setPin("9999");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(modem->connectPhone());
+        EXPECT_EQ(modem->lastError(), PinWrong);
+    }
+    EXPECT_EQ(sim.pinAttempts(), 1);  // never driven towards the PUK lock
+    modem->setPin("1234");
+    EXPECT_TRUE(modem->connectPhone());
+    EXPECT_EQ(sim.pinAttempts(), 2);
+}
+
+TEST_F(ModemTest, DisconnectClosesTheLink)
+{
+    connected();
+    EXPECT_TRUE(modem->disconnectPhone());
+    EXPECT_FALSE(modem->disconnectPhone());
+    EXPECT_EQ(modem->lastError(), NotConnected);
+    modem->sendSms("x", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), NotConnected);
+}
+
+TEST_F(ModemTest, SendCarriesTheMessageSettings)
+{
+    ModemSimulator& sim = connected();
+    modem->setValidityPeriod("2Ho");
+    modem->setSmsc("+491720000000");
+    modem->sendSms(u"Gr\u00FC\u00DFe \U0001F600"_s, " +15551234567 ", true, true);
+    ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    ASSERT_EQ(sim.messages().size(), 1);
+    const auto& m = sim.messages()[0].pdu;
+    EXPECT_EQ(numberOf(sim.messages()[0]), "+15551234567");
+    EXPECT_EQ(m.text, u"Gr\u00FC\u00DFe \U0001F600"_s);  // intact although coding 7 was asked
+    EXPECT_EQ(m.coding, Coding::Ucs2);
+    EXPECT_TRUE(m.flash);
+    EXPECT_TRUE(m.statusReport);
+    EXPECT_EQ(m.validity, std::optional<quint8>(23));
+    EXPECT_EQ(m.smsc, "+491720000000");
+}
+
+TEST_F(ModemTest, SendRefusesBadInputWithoutTouchingThePhone)
+{
+    ModemSimulator& sim = connected();
+    const qsizetype before = sim.commands().size();
+    modem->sendSms("x", "07-12", false, false);
+    EXPECT_EQ(modem->lastError(), InvalidNumber);
+    modem->setValidityPeriod("soon");
+    modem->sendSms("x", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), InvalidValidity);
+    modem->setValidityPeriod({});
+    modem->setConcatenate(false);
+    modem->sendSms(QString(161, u'a'), "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), TooLong);
+    EXPECT_EQ(sim.commands().size(), before);
+}
+
+TEST_F(ModemTest, ConcatenatedSendTellsTheModemMorePartsFollow)
+{
+    ModemSimulator& sim = connected();
+    const QString text = QString(150, u'a') + QString(150, u'b') + "{end}";
+    modem->sendSms(text, "+1555", false, false);
+    ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    ASSERT_EQ(sim.messages().size(), 3);
+    QString joined;
+    for (int i = 0; i < 3; ++i) {
+        const auto& m = sim.messages()[i].pdu;
+        EXPECT_EQ(m.concatTotal, 3);
+        EXPECT_EQ(m.concatSequence, i + 1);
+        EXPECT_EQ(m.concatReference, sim.messages()[0].pdu.concatReference);
+        joined += m.text;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(sim.commands().filter("AT+CMMS=1").size(), 1);
+
+    // The next long message gets a reference of its own.
+    modem->sendSms(text, "+1555", false, false);
+    ASSERT_EQ(sim.messages().size(), 6);
+    EXPECT_NE(sim.messages()[3].pdu.concatReference, sim.messages()[0].pdu.concatReference);
+}
+
+TEST_F(ModemTest, FailedSendGivesTheModemsCode)
+{
+    ModemSimulator& sim = connected(with([](auto& c) { c.failures.insert("+15550000001", {1}); }));
+    modem->setRetryCount(3);
+    modem->sendSms("x", "+15550000001", false, false);
+    EXPECT_EQ(modem->lastError(), 1);
+    EXPECT_TRUE(modem->lastErrorText().contains("+15550000001"));
+    EXPECT_EQ(sim.tries("+15550000001"), 1);  // an unknown number is not tried again
+    modem->sendSms("x", "+15550000002", false, false);
+    EXPECT_EQ(modem->lastError(), 0);
+}
+
+TEST_F(ModemTest, PassingFailuresAreRetried)
+{
+    struct Case { int cms; int failingTries; int retries; int error; int tries; };
+    const QList<Case> cases = {
+        {42, 1, 1, 0, 2},    // congestion passes on the second try
+        {42, 2, 1, 42, 2},   // ... or not within the tries allowed
+        {331, 1, 0, 331, 1}, // no retries wanted
+        {500, 2, 2, 0, 3},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cms);
+        const QString number = QString("+1555000%1").arg(++n);
+        ModemSimulator& sim = connected(with([&](auto& sc) { sc.failures.insert(number, {c.cms, c.failingTries}); }));
+        modem->setRetryCount(c.retries);
+        modem->sendSms("x", number, false, false);
+        EXPECT_EQ(modem->lastError(), c.error);
+        EXPECT_EQ(sim.tries(number), c.tries);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, SlowNetworkWithinAndBeyondTheTimeOut)
+{
+    ModemSimulator& sim = connected(with([](auto& c) { c.sendDelayMs = 1500; }));
+    modem->sendSms("late", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), Timeout);
+    EXPECT_TRUE(modem->isConnected());  // the phone still answers: only the message failed
+
+    modem->setTimeout(3);
+    sim.config().sendDelayMs = 300;
+    modem->sendSms("in time", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+}
+
+TEST_F(ModemTest, DroppedLinkMidBatchFailsAtOnceWithoutHanging)
+{
+    for (bool silently : {false, true}) {
+        SCOPED_TRACE(silently ? "modem stops answering" : "line hangs up");
+        ModemSimulator& sim = connected(with([&](auto& c) { c.dropAfter = 1; c.dropSilently = silently; }));
+        modem->setRetryCount(2);
+        QList<int> errors;
+        for (int i = 0; i < 3; ++i) {
+            modem->sendSms(QString("message %1").arg(i), "+1555", false, false);
+            errors << modem->lastError();
+        }
+        EXPECT_EQ(errors, (QList<int>{0, LinkLost, NotConnected}));
+        EXPECT_EQ(sim.messages().size(), 1);
+        EXPECT_FALSE(modem->isConnected());
+    }
+}
+
+TEST_F(ModemTest, SendCommandReturnsTheReply)
+{
+    ModemSimulator& sim = connected();
+    EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
+    EXPECT_EQ(modem->lastError(), 0);
+
+    EXPECT_EQ(modem->sendCommand("AT+NOSUCH"), "ERROR");
+    EXPECT_EQ(modem->lastError(), CommandFailed);
+
+    EXPECT_EQ(modem->sendCommand("  "), "");
+    EXPECT_EQ(modem->lastError(), InvalidCommand);
+
+    // A command that waits for message text is cancelled, and the modem is usable after.
+    modem->sendCommand("AT+CMGS=12");
+    EXPECT_EQ(modem->lastError(), InvalidCommand);
+    modem->sendSms("after", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), 0);
+    EXPECT_EQ(sim.messages().size(), 1);
+}
+
+TEST_F(ModemTest, ModemInformation)
+{
+    connected(with([](auto& c) { c.battery = 40; c.rssi = 31; }));
+    EXPECT_EQ(modem->imei(), "490154203237518");
+    EXPECT_EQ(modem->imsi(), "262011234567890");
+    EXPECT_EQ(modem->manufacturer(), "Kesta Devices");
+    EXPECT_EQ(modem->model(), "KM-100");
+    EXPECT_EQ(modem->firmware(), "KM100_1.02");
+    EXPECT_EQ(modem->networkInfo(), "Simnet");
+    EXPECT_EQ(modem->batteryLevel(), 40);
+    EXPECT_EQ(modem->signalStrength(), 100);
+    EXPECT_TRUE(modem->smsSupported());
+    EXPECT_EQ(modem->lastError(), 0);
+    EXPECT_FALSE(Modem::version().isEmpty());
+}
+
+TEST_F(ModemTest, ModemInformationFailures)
+{
+    EXPECT_EQ(modem->imei(), "");
+    EXPECT_EQ(modem->lastError(), NotConnected);
+
+    connected(with([](auto& c) { c.operatorName.clear(); c.battery = -1; c.rssi = 99; }));
+    EXPECT_EQ(modem->batteryLevel(), 0);
+    EXPECT_EQ(modem->lastError(), CommandFailed);
+    EXPECT_EQ(modem->signalStrength(), 0);
+    EXPECT_EQ(modem->networkInfo(), "Searching for a network");
+    EXPECT_EQ(modem->lastError(), 0);
+}
+
+TEST_F(ModemTest, TextModeWhereTheModemHasNoPduMode)
+{
+    ModemSimulator& sim = connected(with([](auto& c) { c.pduMode = false; }));
+    modem->sendSms("Hello", "+15551234567", true, false);
+    ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    modem->sendSms(u"\u20AC 5 @ caf\u00E9"_s, "0712345678", false, false);
+    ASSERT_EQ(modem->lastError(), 0);
+    ASSERT_EQ(sim.messages().size(), 2);
+    EXPECT_TRUE(sim.messages()[0].textMode);
+    EXPECT_EQ(sim.messages()[0].pdu.text, "Hello");
+    EXPECT_TRUE(sim.messages()[0].pdu.statusReport);
+    EXPECT_EQ(sim.messages()[1].pdu.text, u"\u20AC 5 @ caf\u00E9"_s);  // as UCS2, so nothing is lost
+    EXPECT_EQ(numberOf(sim.messages()[1]), "0712345678");
+
+    modem->sendSms(QString(200, u'a'), "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), TooLong);
+    modem->prepareWapPush("+1555", "x", "http://example.com", false);
+    modem->sendWapPush();
+    EXPECT_EQ(modem->lastError(), SmsNotSupported);
+}
+
+TEST_F(ModemTest, WapPushGoesToThePushPort)
+{
+    ModemSimulator& sim = connected();
+    modem->setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0), Qt::UTC); });
+    modem->setWapPushCreated(true);
+    modem->setWapPushExpiry("7D");
+    modem->setWapPushAction(2);
+    modem->prepareWapPush("+15551234567", "News", "http://www.example.com/news", false);
+    EXPECT_EQ(modem->wapPushFits(), 1);
+    modem->sendWapPush();
+    ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    ASSERT_EQ(sim.messages().size(), 1);
+    const auto& m = sim.messages()[0].pdu;
+    EXPECT_EQ(m.destinationPort, 2948);
+    EXPECT_EQ(m.coding, Coding::Data8);
+    EXPECT_EQ(m.data.mid(1, 3).toHex(), "0601ae");  // connectionless push of a Service Indication
+    EXPECT_TRUE(m.data.contains("News"));
+
+    modem->prepareWapPush("+15551234567", QString(130, u'x'), "http://example.com", false);
+    EXPECT_EQ(modem->wapPushFits(), 0);
+    modem->sendWapPush();
+    EXPECT_EQ(modem->lastError(), WapPushTooLong);
+    modem->setWapPushExpiry("soon");
+    modem->prepareWapPush("+15551234567", "x", "http://example.com", false);
+    modem->sendWapPush();
+    EXPECT_EQ(modem->lastError(), InvalidWapPush);
+    EXPECT_EQ(sim.messages().size(), 1);
+}
+
+TEST_F(ModemTest, EventsRunWhileWaitingAndACallMeanwhileIsRefused)
+{
+    ModemSimulator& sim = connected(with([](auto& c) { c.sendDelayMs = 300; }));
+    bool ran = false;
+    QString reply = "untouched";
+    int refusal = 0;
+    QTimer::singleShot(50, [&] {
+        ran = true;
+        reply = modem->sendCommand("AT+CSQ");
+        refusal = modem->lastError();
+    });
+    modem->sendSms("slow", "+1555", false, false);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(reply, "");
+    EXPECT_EQ(refusal, Busy);
+    EXPECT_EQ(modem->lastError(), 0);  // the send's own outcome, not the refusal's
+    EXPECT_FALSE(sim.commands().contains("AT+CSQ"));
+}
+
+TEST_F(ModemTest, LineSettingsReachAnOpenLink)
+{
+    ModemSimulator& sim = connected();
+    LineSettings line = modem->lineSettings();
+    line.baudRate = 115200;
+    modem->setLineSettings(line);
+    const int fd = ::open(sim.device().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios t {};
+    ::tcgetattr(fd, &t);
+    ::close(fd);
+    EXPECT_EQ(::cfgetospeed(&t), speed_t(B115200));  // (a pseudo-terminal keeps no parity to check)
+}
+
+TEST_F(ModemTest, IntervalSeparatesMessages)
+{
+    connected();
+    modem->setSmsInterval(1);
+    modem->sendSms("first", "+1555", false, false);
+    QElapsedTimer clock;
+    clock.start();
+    modem->sendSms("second", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), 0);
+    EXPECT_GE(clock.elapsed(), 900);  // waited before the second message
+}

@@ -1,0 +1,414 @@
+#include "ModemSimulator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace modemsim {
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr char kEsc = 0x1B;
+
+QByteArray unquoted(QByteArray v)
+{
+    v = v.trimmed();
+    if (v.startsWith('"'))
+        v.remove(0, 1);
+    if (v.endsWith('"'))
+        v.chop(1);
+    return v;
+}
+
+}  // namespace
+
+ModemSimulator::ModemSimulator(Config config, QObject* parent)
+    : QObject(parent), m_config(std::move(config))
+{
+}
+
+ModemSimulator::~ModemSimulator()
+{
+    if (!m_link.isEmpty())
+        QFile::remove(m_link);
+    hangUp();
+}
+
+bool ModemSimulator::start(QString* error)
+{
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = QString("%1: %2").arg(what, QString::fromLocal8Bit(std::strerror(errno)));
+        hangUp();
+        return false;
+    };
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_master < 0)
+        return fail("posix_openpt");
+    if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+        return fail("grantpt/unlockpt");
+    m_device = QString::fromLocal8Bit(::ptsname(m_master));
+    // Holding the far end open keeps the line alive while the library has it
+    // closed, and lets us make it raw before anyone talks on it.
+    m_slaveHold = ::open(QFile::encodeName(m_device).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slaveHold < 0)
+        return fail("open slave");
+    termios t {};
+    ::tcgetattr(m_slaveHold, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(m_slaveHold, TCSANOW, &t);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &ModemSimulator::onReadable);
+    return true;
+}
+
+bool ModemSimulator::linkAs(const QString& path, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    if (!QFile::link(m_device, path)) {
+        if (error)
+            *error = QString("cannot link %1 to %2").arg(path, m_device);
+        return false;
+    }
+    m_link = path;
+    return true;
+}
+
+void ModemSimulator::hangUp()
+{
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier->deleteLater();  // hanging up may happen inside its own signal
+        m_notifier = nullptr;
+    }
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slaveHold >= 0)
+        ::close(m_slaveHold);
+    m_master = m_slaveHold = -1;
+}
+
+void ModemSimulator::write(const QByteArray& bytes)
+{
+    if (m_master < 0 || m_silent)
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EAGAIN) {
+            ::usleep(1000);
+            continue;
+        }
+        if (n <= 0)
+            return;
+        done += n;
+    }
+}
+
+void ModemSimulator::reply(const QByteArray& text)
+{
+    write("\r\n" + text + "\r\n");
+}
+
+void ModemSimulator::error()
+{
+    reply("ERROR");
+}
+
+void ModemSimulator::cmeError(int code)
+{
+    reply(m_cmee == 0 ? QByteArray("ERROR") : "+CME ERROR: " + QByteArray::number(code));
+}
+
+void ModemSimulator::cmsError(int code)
+{
+    reply(m_cmee == 0 ? QByteArray("ERROR") : "+CMS ERROR: " + QByteArray::number(code));
+}
+
+void ModemSimulator::onReadable()
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n > 0) {
+            m_input.append(chunk, n);
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN)
+            break;
+        return;
+    }
+    process();
+}
+
+void ModemSimulator::process()
+{
+    while (!m_busy && !m_input.isEmpty()) {
+        if (m_silent) {
+            m_input.clear();
+            return;
+        }
+        if (m_entry != Entry::None) {
+            qsizetype end = -1;
+            for (qsizetype i = 0; i < m_input.size(); ++i)
+                if (m_input[i] == kCtrlZ || m_input[i] == kEsc) {
+                    end = i;
+                    break;
+                }
+            if (end < 0)
+                return;
+            const bool cancelled = m_input[end] == kEsc;
+            m_body += m_input.left(end);
+            m_input.remove(0, end + 1);
+            if (m_echo)
+                write(m_body);
+            const QByteArray body = m_body;
+            m_body.clear();
+            if (cancelled) {
+                m_entry = Entry::None;
+                emit received("<ESC>");
+                ok();
+                continue;
+            }
+            handleBody(body);
+            continue;
+        }
+        const qsizetype cr = m_input.indexOf('\r');
+        if (cr < 0)
+            return;
+        QByteArray line = m_input.left(cr);
+        m_input.remove(0, cr + 1);
+        line.replace('\n', QByteArray()).replace(kCtrlZ, QByteArray()).replace(kEsc, QByteArray());
+        if (m_echo)
+            write(line + '\r');
+        line = line.trimmed();
+        if (!line.isEmpty())
+            handleCommand(line);
+    }
+}
+
+void ModemSimulator::handleCommand(const QByteArray& line)
+{
+    m_commands << QString::fromLatin1(line);
+    emit received(QString::fromLatin1(line));
+    const QByteArray upper = line.toUpper();
+    if (!upper.startsWith("AT")) {
+        error();
+        return;
+    }
+    const QByteArray cmd = upper.mid(2);
+    const QByteArray arg = line.mid(line.indexOf('=') + 1);
+    auto is = [&](const char* name) { return cmd == name; };
+    auto starts = [&](const char* name) { return cmd.startsWith(name); };
+    const bool needsSim = starts("+CMGF") || starts("+CMGS") || starts("+CIMI") || starts("+CSCA")
+                          || starts("+CMMS") || starts("+CSMS") || starts("+CSMP");
+
+    if (cmd.isEmpty() || is("V1") || is("&F")) {
+        ok();
+    } else if (is("E0") || is("E1") || is("E")) {
+        ok();
+        m_echo = cmd == "E1";
+    } else if (is("Z")) {
+        m_echo = true;
+        ok();
+    } else if (starts("+CMEE=")) {
+        m_cmee = arg.toInt();
+        ok();
+    } else if (is("+CPIN?")) {
+        reply(m_pukLocked ? "+CPIN: SIM PUK" : simReady() ? "+CPIN: READY" : "+CPIN: SIM PIN");
+        ok();
+    } else if (starts("+CPIN=")) {
+        ++m_pinAttempts;
+        if (m_pukLocked)
+            cmeError(12);
+        else if (simReady())
+            cmeError(3);
+        else if (unquoted(arg.split(',').first()) == m_config.pin.toLatin1()) {
+            m_pinEntered = true;
+            ok();
+        } else {
+            if (m_pinAttempts >= 3)
+                m_pukLocked = true;
+            cmeError(16);
+        }
+    } else if (needsSim && !simReady()) {
+        if (starts("+CMGS"))
+            cmsError(311);
+        else
+            cmeError(11);
+    } else if (starts("+CMGF=")) {
+        const int mode = arg.trimmed().toInt();
+        if ((mode == 0 && m_config.pduMode) || (mode == 1 && m_config.textMode)) {
+            m_mode = mode;
+            ok();
+        } else {
+            cmsError(303);
+        }
+    } else if (is("+CMGF?")) {
+        reply("+CMGF: " + QByteArray::number(m_mode));
+        ok();
+    } else if (is("+CGMM") || is("+GMM")) {
+        reply(m_config.model.toLatin1());
+        ok();
+    } else if (is("+CGMI") || is("+GMI")) {
+        reply(m_config.manufacturer.toLatin1());
+        ok();
+    } else if (is("+CGMR") || is("+GMR")) {
+        reply(m_config.firmware.toLatin1());
+        ok();
+    } else if (is("+CGSN") || is("+GSN")) {
+        reply(m_config.imei.toLatin1());
+        ok();
+    } else if (is("+CIMI")) {
+        reply(m_config.imsi.toLatin1());
+        ok();
+    } else if (is("+COPS?")) {
+        reply(m_config.operatorName.isEmpty() ? QByteArray("+COPS: 0")
+                                              : "+COPS: 0,0,\"" + m_config.operatorName.toLatin1() + "\",2");
+        ok();
+    } else if (is("+CREG?")) {
+        reply(m_config.operatorName.isEmpty() ? "+CREG: 0,2" : "+CREG: 0,1");
+        ok();
+    } else if (is("+CBC")) {
+        if (m_config.battery < 0) {
+            error();
+        } else {
+            reply("+CBC: 0," + QByteArray::number(m_config.battery));
+            ok();
+        }
+    } else if (is("+CSQ")) {
+        reply("+CSQ: " + QByteArray::number(m_config.rssi) + ",99");
+        ok();
+    } else if (is("+CSMS?")) {
+        reply("+CSMS: 0,1,1,1");
+        ok();
+    } else if (starts("+CMMS")) {
+        if (m_config.concatLink) {
+            if (cmd.endsWith('?'))
+                reply("+CMMS: 0");
+            ok();
+        } else {
+            error();
+        }
+    } else if (starts("+CSCA=")) {
+        m_smsc = QString::fromLatin1(unquoted(arg.split(',').first()));
+        ok();
+    } else if (is("+CSCA?")) {
+        reply("+CSCA: \"" + m_smsc.toLatin1() + "\",145");
+        ok();
+    } else if (starts("+CSMP=")) {
+        const QList<QByteArray> v = arg.split(',');
+        m_csmpFirst = v.value(0).toInt();
+        m_csmpValidity = v.value(1).toInt();
+        m_csmpDcs = v.value(3).toInt();
+        ok();
+    } else if (starts("+CSCS")) {
+        ok();
+    } else if (starts("+CMGS=")) {
+        if (m_mode == 0) {
+            bool okLength = false;
+            m_pduLength = arg.trimmed().toInt(&okLength);
+            if (!okLength || m_pduLength <= 0) {
+                cmsError(304);
+                return;
+            }
+            m_entry = Entry::Pdu;
+        } else {
+            if (!arg.trimmed().startsWith('"')) {
+                cmsError(305);
+                return;
+            }
+            m_textNumber = QString::fromLatin1(unquoted(arg.split(',').first()));
+            m_entry = Entry::Text;
+        }
+        write("\r\n> ");
+    } else {
+        error();
+    }
+}
+
+void ModemSimulator::handleBody(const QByteArray& body)
+{
+    const Entry entry = m_entry;
+    m_entry = Entry::None;
+    Message message;
+    message.raw = body.trimmed();
+    if (entry == Entry::Pdu) {
+        emit received("PDU " + QString::fromLatin1(message.raw));
+        const QByteArray bytes = QByteArray::fromHex(message.raw);
+        QString why;
+        const auto decoded = gsm::decodeSubmit(bytes, &why);
+        if (bytes.isEmpty() || bytes.size() - 1 - quint8(bytes[0]) != m_pduLength || !decoded) {
+            cmsError(304);
+            return;
+        }
+        message.pdu = *decoded;
+    } else {
+        emit received("TEXT " + QString::fromLatin1(message.raw));
+        message.textMode = true;
+        auto& d = message.pdu;
+        d.recipient.international = m_textNumber.startsWith('+');
+        d.recipient.digits = d.recipient.international ? m_textNumber.mid(1) : m_textNumber;
+        d.dcs = quint8(m_csmpDcs);
+        d.flash = (m_csmpDcs & 0x13) == 0x10;
+        d.statusReport = m_csmpFirst & 0x20;
+        if ((m_csmpFirst & 0x18) == 0x10)
+            d.validity = quint8(m_csmpValidity);
+        d.smsc = m_smsc;
+        const int alphabet = (m_csmpDcs >> 2) & 3;
+        if (alphabet == 2) {
+            d.coding = gsm::Coding::Ucs2;
+            const QByteArray raw = QByteArray::fromHex(message.raw);
+            for (int i = 0; i + 1 < raw.size(); i += 2)
+                d.text.append(QChar(char16_t(quint8(raw[i]) << 8 | quint8(raw[i + 1]))));
+        } else if (alphabet == 1) {
+            d.coding = gsm::Coding::Data8;
+            d.data = QByteArray::fromHex(message.raw);
+        } else {
+            d.text = QString::fromLatin1(message.raw);
+        }
+    }
+    const QString number = (message.pdu.recipient.international ? "+" : "") + message.pdu.recipient.digits;
+    const int tries = ++m_tries[number];
+
+    if (m_config.dropAfter >= 0 && m_messages.size() >= m_config.dropAfter) {
+        if (m_config.dropSilently)
+            m_silent = true;
+        else
+            hangUp();
+        return;
+    }
+    QByteArray outcome;
+    if (const auto f = m_config.failures.constFind(number);
+        f != m_config.failures.constEnd() && (f->times < 0 || tries <= f->times)) {
+        outcome = "+CMS ERROR: " + QByteArray::number(f->cmsError);
+    } else {
+        m_messages.append(message);
+        m_reference = (m_reference + 1) % 256;
+        outcome = "+CMGS: " + QByteArray::number(m_reference) + "\r\n\r\nOK";
+    }
+    if (m_config.sendDelayMs <= 0) {
+        reply(outcome);
+        return;
+    }
+    m_busy = true;
+    QTimer::singleShot(m_config.sendDelayMs, this, [this, outcome] {
+        m_busy = false;
+        reply(outcome);
+        process();
+    });
+}
+
+}  // namespace modemsim

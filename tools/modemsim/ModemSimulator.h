@@ -1,0 +1,118 @@
+#pragma once
+
+#include "gsm/Pdu.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QSocketNotifier;
+
+// A GSM modem on a pseudo-terminal, answering like a real one: echo on at
+// first, OK / ERROR / +CME ERROR / +CMS ERROR, the '>' prompt ended by Ctrl-Z
+// or cancelled by ESC, PDU and text mode. It logs every command it receives.
+// It runs in the thread that creates it, on that thread's event loop.
+namespace modemsim {
+
+struct Failure {
+    int cmsError = 1;  // the +CMS ERROR given
+    int times = -1;    // how many tries fail before one passes; -1 every try
+};
+
+struct Config {
+    QString pin;  // empty: the SIM needs none
+    QString manufacturer = "Kesta Devices";
+    QString model = "KM-100";
+    QString firmware = "KM100_1.02";
+    QString imei = "490154203237518";
+    QString imsi = "262011234567890";
+    QString operatorName = "Simnet";  // empty: not registered
+    int battery = 80;                 // percent; negative: the modem has no battery command
+    int rssi = 20;                    // +CSQ value, 0..31 or 99
+    bool pduMode = true;
+    bool textMode = true;
+    bool concatLink = true;           // knows AT+CMMS
+    QHash<QString, Failure> failures; // by number as dialled, "+" kept
+    int sendDelayMs = 0;              // a slow network: wait before the reply to a message
+    int dropAfter = -1;               // messages accepted before the link drops (-1 never)
+    bool dropSilently = false;        // the modem then stops answering instead of hanging up
+};
+
+struct Message {
+    gsm::DecodedSubmit pdu;  // what the message carried (text mode: number, text, coding)
+    QByteArray raw;          // the PDU, or the typed text in text mode
+    bool textMode = false;
+};
+
+class ModemSimulator : public QObject {
+    Q_OBJECT
+public:
+    explicit ModemSimulator(Config config = {}, QObject* parent = nullptr);
+    ~ModemSimulator() override;
+
+    bool start(QString* error = nullptr);  // opens the pseudo-terminal
+    QString device() const { return m_device; }
+    // A link to the device, e.g. <program folder>/ports/com5; removed on destruction.
+    bool linkAs(const QString& path, QString* error = nullptr);
+
+    Config& config() { return m_config; }
+    void hangUp();   // as a cable pulled out: the line goes dead at once
+    void setSilent(bool silent) { m_silent = silent; }
+
+    QStringList commands() const { return m_commands; }  // every command line received
+    QList<Message> messages() const { return m_messages; }
+    int pinAttempts() const { return m_pinAttempts; }
+    int tries(const QString& number) const { return m_tries.value(number); }
+
+signals:
+    void received(const QString& line);  // a command or a message body, as logged
+
+private:
+    void onReadable();
+    void handleCommand(const QByteArray& line);
+    void handleBody(const QByteArray& body);
+    void reply(const QByteArray& text);
+    void ok() { reply("OK"); }
+    void error();
+    void cmsError(int code);
+    void cmeError(int code);
+    void write(const QByteArray& bytes);
+    bool simReady() const { return m_pinEntered || m_config.pin.isEmpty(); }
+    void process();
+
+    Config m_config;
+    int m_master = -1;
+    int m_slaveHold = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QString m_device;
+    QString m_link;
+
+    QByteArray m_input;
+    bool m_echo = true;
+    int m_cmee = 0;
+    int m_mode = 0;  // +CMGF
+    bool m_pinEntered = false;
+    int m_pinAttempts = 0;
+    bool m_pukLocked = false;
+    bool m_silent = false;
+    bool m_busy = false;  // a reply is still on its way: input waits
+
+    enum class Entry { None, Pdu, Text } m_entry = Entry::None;
+    int m_pduLength = 0;
+    QString m_textNumber;
+    QByteArray m_body;
+    int m_csmpFirst = 17, m_csmpValidity = 167, m_csmpDcs = 0;
+    QString m_smsc = "+491710760000";
+
+    QStringList m_commands;
+    QList<Message> m_messages;
+    QHash<QString, int> m_tries;
+    int m_reference = 0;
+};
+
+}  // namespace modemsim

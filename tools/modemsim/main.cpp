@@ -1,0 +1,104 @@
+// kesta-modemsim: a simulated GSM modem on a pseudo-terminal, for trying
+// KestaSMS or kesta-send without a phone. It prints every command it receives.
+#include "ModemSimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("kesta-modemsim");
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Puts a simulated GSM modem on a pseudo-terminal and logs what it receives.\n"
+        "Example: kesta-modemsim --link build/bin/ports/com5 --fail +15550000001=1");
+    parser.addHelpOption();
+    const QCommandLineOption link("link", "Make a link PATH to the modem (e.g. <program folder>/ports/com5).", "path");
+    const QCommandLineOption pin("pin", "The SIM asks for this PIN.", "pin");
+    const QCommandLineOption model("model", "Model name.", "name", "KM-100");
+    const QCommandLineOption maker("manufacturer", "Manufacturer.", "name", "Kesta Devices");
+    const QCommandLineOption battery("battery", "Battery level in percent (-1: none).", "percent", "80");
+    const QCommandLineOption signal("signal", "Signal quality as +CSQ gives it (0-31, 99 unknown).", "rssi", "20");
+    const QCommandLineOption op("operator", "Network name (empty: not registered).", "name", "Simnet");
+    const QCommandLineOption fail("fail", "Refuse messages to NUMBER with +CMS ERROR CODE (repeatable; "
+                                          "NUMBER=CODE/TIMES fails only the first TIMES tries).", "number=code");
+    const QCommandLineOption slow("slow", "Wait this long before answering each message.", "ms", "0");
+    const QCommandLineOption dropAfter("drop-after", "Hang up after accepting N messages.", "n");
+    const QCommandLineOption silent("silent", "With --drop-after: stop answering instead of hanging up.");
+    const QCommandLineOption textOnly("text-only", "Offer text mode only (no PDU mode).");
+    const QCommandLineOption pduOnly("pdu-only", "Offer PDU mode only.");
+    const QCommandLineOption logFile("log", "Also write the log to FILE.", "file");
+    parser.addOptions({link, pin, model, maker, battery, signal, op, fail, slow, dropAfter, silent, textOnly, pduOnly, logFile});
+    parser.process(app);
+
+    modemsim::Config config;
+    config.pin = parser.value(pin);
+    config.model = parser.value(model);
+    config.manufacturer = parser.value(maker);
+    config.battery = parser.value(battery).toInt();
+    config.rssi = parser.value(signal).toInt();
+    config.operatorName = parser.value(op);
+    config.sendDelayMs = parser.value(slow).toInt();
+    config.dropAfter = parser.isSet(dropAfter) ? parser.value(dropAfter).toInt() : -1;
+    config.dropSilently = parser.isSet(silent);
+    config.pduMode = !parser.isSet(textOnly);
+    config.textMode = !parser.isSet(pduOnly);
+    for (const QString& f : parser.values(fail)) {
+        const QStringList kv = f.split('=');
+        const QStringList codeTimes = kv.value(1).split('/');
+        bool ok = false;
+        modemsim::Failure failure{codeTimes.value(0).toInt(&ok), codeTimes.size() > 1 ? codeTimes[1].toInt() : -1};
+        if (kv.size() != 2 || !ok) {
+            QTextStream(stderr) << "--fail wants NUMBER=CODE, not " << f << "\n";
+            return 2;
+        }
+        config.failures.insert(kv[0].trimmed(), failure);
+    }
+
+    modemsim::ModemSimulator sim(config);
+    QString error;
+    if (!sim.start(&error) || (parser.isSet(link) && !sim.linkAs(parser.value(link), &error))) {
+        QTextStream(stderr) << "kesta-modemsim: " << error << "\n";
+        return 1;
+    }
+    QFile log(parser.value(logFile));
+    if (parser.isSet(logFile) && !log.open(QIODevice::Append | QIODevice::Text)) {
+        QTextStream(stderr) << "kesta-modemsim: cannot write " << log.fileName() << "\n";
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "Simulated modem on " << sim.device();
+    if (parser.isSet(link))
+        out << " (linked as " << parser.value(link) << ")";
+    out << "; Ctrl-C ends it." << Qt::endl;
+    QObject::connect(&sim, &modemsim::ModemSimulator::received, [&](const QString& line) {
+        const QString entry = QDateTime::currentDateTime().toString("hh:mm:ss.zzz") + "  " + line;
+        out << entry << Qt::endl;
+        if (log.isOpen()) {
+            log.write(entry.toUtf8() + '\n');
+            log.flush();
+        }
+    });
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        if (g_stop)
+            QCoreApplication::quit();
+    });
+    poll.start(200);
+    return app.exec();
+}
