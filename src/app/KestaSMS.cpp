@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "app/Pictures.h"
+#include "messaging/frmMain.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -66,9 +67,10 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     sep2 = mnuhelp->addSeparator();
     mnucontact = command(mnuhelp, QStringLiteral("Contact Us"), QKeySequence(Qt::CTRL | Qt::Key_U));
 
+    handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnuNewSMS, mnusdul, mnuImportData, mnuview_edit, mnuViewTemplates,
+    for (QAction* pending : {mnusdul, mnuImportData, mnuview_edit, mnuViewTemplates,
                              mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
         pending->setEnabled(false);
 
@@ -160,6 +162,13 @@ void KestaSMS::MDIForm_Unload()
             Forms::unload(form);
     }
     QCoreApplication::quit();
+}
+
+void KestaSMS::mnuNewSMS_Click()
+{
+    frmMain& form = Forms::show<frmMain>();
+    form.setFocus();
+    form.repaint();
 }
 
 void KestaSMS::mnuExit_Click()

@@ -30,6 +30,7 @@ public:
     void MDIForm_Resize();
     void MDIForm_Unload();
 
+    void mnuNewSMS_Click();
     void mnuExit_Click();
 
     QMenuBar* menuBar;
