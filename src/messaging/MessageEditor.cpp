@@ -55,8 +55,8 @@ void MessageEditor::keyPressEvent(QKeyEvent* event)
     int inserted = 0;
     if (enter)
         inserted = 1;
-    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !text.isEmpty()
-             && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+    else if (!(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !text.isEmpty() &&
+             std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
         inserted = int(text.length());
     if (inserted > 0 && inserted > room()) {
         event->accept();
@@ -86,6 +86,7 @@ void MessageEditor::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     QInputMethodEvent cut(event->preeditString(), event->attributes());
-    cut.setCommitString(event->commitString().left(fits), event->replacementStart(), event->replacementLength());
+    cut.setCommitString(event->commitString().left(fits), event->replacementStart(),
+                        event->replacementLength());
     QPlainTextEdit::inputMethodEvent(&cut);
 }

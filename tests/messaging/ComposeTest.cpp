@@ -200,7 +200,8 @@ TEST_F(Compose, DoubleClickingATemplatePutsItInTheEditor)
 
 TEST_F(Compose, SaveAsTemplateRefusesBlankAndStoredTextsIgnoringCaseAndSurroundingBlanks)
 {
-    sql("insert into sent_items (txt_msg, date) values ('Hello World', '2026-01-01'), ('  Padded  ', '2026-01-02')");
+    sql("insert into sent_items (txt_msg, date) values ('Hello World', '2026-01-01'), ('  Padded  ', "
+        "'2026-01-02')");
     frmMain& form = load();
     struct Case {
         QString text;

@@ -14,8 +14,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -41,10 +41,10 @@ TEST_F(SendWindowSetup, LoadReadsTheLibraryAndWritesEachChoiceBackOnceInOrder)
 
     // The library's own port is written back, then the saved port reaches it.
     EXPECT_EQ(fake().log(),
-              (QStringList{"Port", "Port=COM1", "Port=COM7", "BaudRate", "BaudRate=115200", "DataBits", "DataBits=7",
-                           "Parity", "Parity=E", "StopBits", "StopBits=1.5", "FlowControl", "FlowControl=1",
-                           "Concatenate", "DataCoding", "DataCoding=7", "SmsInterval", "RetryCount", "Timeout",
-                           "WapPushAction"}));
+              (QStringList{"Port",         "Port=COM1",   "Port=COM7",     "BaudRate",    "BaudRate=115200",
+                           "DataBits",     "DataBits=7",  "Parity",        "Parity=E",    "StopBits",
+                           "StopBits=1.5", "FlowControl", "FlowControl=1", "Concatenate", "DataCoding",
+                           "DataCoding=7", "SmsInterval", "RetryCount",    "Timeout",     "WapPushAction"}));
     EXPECT_EQ(fake().port, "COM7");
     EXPECT_EQ(form.cboPort->currentText(), "COM7");
     EXPECT_EQ(form.cboBaudRate->currentText(), "115200");
@@ -70,8 +70,8 @@ TEST_F(SendWindowSetup, ValuesTheListsDoNotHoldSelectNothingAndWriteNothingBack)
     frmMain& form = load();
 
     EXPECT_EQ(fake().sets(), (QStringList{"Port=COM7", "DataCoding=7"}));
-    for (QComboBox* list : {form.cboBaudRate, form.cboDataBits, form.cboParity, form.cboStopBits, form.cboFlowControl,
-                            form.cboAction})
+    for (QComboBox* list : {form.cboBaudRate, form.cboDataBits, form.cboParity, form.cboStopBits,
+                            form.cboFlowControl, form.cboAction})
         EXPECT_EQ(list->currentIndex(), -1) << list->objectName().toStdString();
     EXPECT_EQ(form.cboPort->currentText(), "COM7");
 }
@@ -118,10 +118,10 @@ TEST_F(SendWindowSetup, LoadFillsTheWindowFromTheLibraryAndTheDatabase)
     EXPECT_EQ(form.cboCharacter->currentText(), "16-bit Unicode(UCS2)");
     EXPECT_EQ(form.txtMsgLength->text(), "160");
 
-    for (QWidget* hidden : std::initializer_list<QWidget*>{form.cboBaudRate, form.txtPin, form.txtSMSC,
-                                                           form.fraMessageSettings, form.frameWapPushPara,
-                                                           form.Frame1, form.txtimno, form.optUnicode, form.Command5,
-                                                           form.Text1, form.txtPhoneNo, form.txtTerminal})
+    for (QWidget* hidden :
+         std::initializer_list<QWidget*>{form.cboBaudRate, form.txtPin, form.txtSMSC, form.fraMessageSettings,
+                                         form.frameWapPushPara, form.Frame1, form.txtimno, form.optUnicode,
+                                         form.Command5, form.Text1, form.txtPhoneNo, form.txtTerminal})
         EXPECT_TRUE(hidden->isHidden());
 }
 
@@ -138,23 +138,23 @@ TEST_F(SendWindowSetup, CounterLabelShowsTheCurrentPeriod)
         {"one message",
          [this](int reset) {
              sql("insert into sms_counter (date, status, counter, frm_counter, msg, grp, sms_reset_id) "
-                   "values ('2026-01-05', 1, 1, 0, 'm', 'g', ?)",
-                   {reset});
+                 "values ('2026-01-05', 1, 1, 0, 'm', 'g', ?)",
+                 {reset});
          },
          "1", true},
         {"counters summing to 0",
          [this](int reset) {
              for (int i = 0; i < 2; ++i)
                  sql("insert into sms_counter (date, status, counter, frm_counter, msg, grp, sms_reset_id) "
-                       "values ('2026-01-05', 1, 0, 0, 'm', 'g', ?)",
-                       {reset});
+                     "values ('2026-01-05', 1, 0, 0, 'm', 'g', ?)",
+                     {reset});
          },
          "0", true},
         {"rows only in an older period",
          [this](int reset) {
              sql("insert into sms_counter (date, status, counter, frm_counter, msg, grp, sms_reset_id) "
-                   "values ('2026-01-05', 1, 9, 0, 'm', 'g', ?)",
-                   {reset});
+                 "values ('2026-01-05', 1, 9, 0, 'm', 'g', ?)",
+                 {reset});
              sql("insert into sms_reset (date, counter_id) values ('2026-01-06', 1)");
          },
          "No Message Send", true},
@@ -205,8 +205,8 @@ TEST_F(SendWindowSetup, PickingLineSettingsHandsThemToTheLibrary)
     pick(form.cboParity, "Space");
     pick(form.cboStopBits, "2");
     pick(form.cboFlowControl, "None");
-    EXPECT_EQ(fake().sets(), (QStringList{"Port=COM3", "BaudRate=460800", "DataBits=5", "Parity=S", "StopBits=2",
-                                          "FlowControl=0"}));
+    EXPECT_EQ(fake().sets(), (QStringList{"Port=COM3", "BaudRate=460800", "DataBits=5", "Parity=S",
+                                          "StopBits=2", "FlowControl=0"}));
 }
 
 TEST_F(SendWindowSetup, ApplyHandsTheSettingsOverWithoutRangeChecks)
@@ -219,8 +219,8 @@ TEST_F(SendWindowSetup, ApplyHandsTheSettingsOverWithoutRangeChecks)
     form.txtSMSRetry->setText(" 2 ");
     form.txtTimeout->setText("70");
     emit form.cmdApplySettings->Click();
-    EXPECT_EQ(fake().log(), (QStringList{"Pin=1234", "Smsc=+447700900000", "SmsInterval=5", "RetryCount=2",
-                                         "Timeout=70"}));
+    EXPECT_EQ(fake().log(),
+              (QStringList{"Pin=1234", "Smsc=+447700900000", "SmsInterval=5", "RetryCount=2", "Timeout=70"}));
     EXPECT_TRUE(dialogs.boxes().empty());
 }
 

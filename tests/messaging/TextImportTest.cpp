@@ -37,9 +37,9 @@ TEST_F(TextImport, OpensTheSampleFolderAndReadsEachKindOfFileIntoTheEditor)
         {"UTF-16LE odd byte dropped", QByteArray("\xFF\xFEO\0K\0!", 7), "OK"},
         {"one byte", QByteArray("A"), "A"},
         {"one Windows-1252 byte", QByteArray("\xE9"), QString::fromUtf8("\xC3\xA9")},
-        {"UTF-8", QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5"), QString::fromUtf8("Grüße €5")},
-        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF" "Caf\xC3\xA9"), QString::fromUtf8("Café")},
-        {"Windows-1252", QByteArray("\x80" "5 \x96 caf\xE9"), QString::fromUtf8("€5 – café")},
+        {"UTF-8", QByteArray("Grüße €5"), QString::fromUtf8("Grüße €5")},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + "Café", QString::fromUtf8("Café")},
+        {"Windows-1252", QByteArray("\x80") + "5 \x96 caf\xE9", QString::fromUtf8("€5 – café")},
         {"Windows-1252 line ends", QByteArray("one\r\ntwo"), "one\ntwo"},
         {"empty", QByteArray(), ""},
     };

@@ -45,9 +45,12 @@ FakeSmsLibrary::Outcome FakeSmsLibrary::failed(int error, const QString& text, c
 QString FakeSmsLibrary::Entry::text() const
 {
     switch (kind) {
-    case Kind::Get: return member;
-    case Kind::Set: return member + QLatin1Char('=') + show(args.value(0));
-    case Kind::Call: break;
+    case Kind::Get:
+        return member;
+    case Kind::Set:
+        return member + QLatin1Char('=') + show(args.value(0));
+    case Kind::Call:
+        break;
     }
     QStringList shown;
     for (const QVariant& a : args)
@@ -195,8 +198,7 @@ void FakeSmsLibrary::apply(const Outcome& outcome) const
         throw std::runtime_error(outcome.lastErrorText.toStdString());
 }
 
-template <class T>
-T FakeSmsLibrary::read(const QString& member, const T& property) const
+template <class T> T FakeSmsLibrary::read(const QString& member, const T& property) const
 {
     entries_.push_back(Entry{Entry::Kind::Get, member, {}});
     const std::optional<Outcome> answer = takeAnswer(member);
@@ -221,36 +223,143 @@ void FakeSmsLibrary::recordSet(const QString& member, const QVariant& value)
 
 // ---- Properties ------------------------------------------------------------------
 
-QString FakeSmsLibrary::Port() const { return read(QStringLiteral("Port"), port); }
-void FakeSmsLibrary::setPort(const QString& v) { recordSet(QStringLiteral("Port"), v); port = v; }
-qint32 FakeSmsLibrary::BaudRate() const { return read(QStringLiteral("BaudRate"), baudRate); }
-void FakeSmsLibrary::setBaudRate(qint32 v) { recordSet(QStringLiteral("BaudRate"), v); baudRate = v; }
-int FakeSmsLibrary::DataBits() const { return read(QStringLiteral("DataBits"), dataBits); }
-void FakeSmsLibrary::setDataBits(int v) { recordSet(QStringLiteral("DataBits"), v); dataBits = v; }
-QString FakeSmsLibrary::Parity() const { return read(QStringLiteral("Parity"), parity); }
-void FakeSmsLibrary::setParity(const QString& v) { recordSet(QStringLiteral("Parity"), v); parity = v; }
-QString FakeSmsLibrary::StopBits() const { return read(QStringLiteral("StopBits"), stopBits); }
-void FakeSmsLibrary::setStopBits(const QString& v) { recordSet(QStringLiteral("StopBits"), v); stopBits = v; }
-int FakeSmsLibrary::FlowControl() const { return read(QStringLiteral("FlowControl"), flowControl); }
-void FakeSmsLibrary::setFlowControl(int v) { recordSet(QStringLiteral("FlowControl"), v); flowControl = v; }
-int FakeSmsLibrary::DataCoding() const { return read(QStringLiteral("DataCoding"), dataCoding); }
-void FakeSmsLibrary::setDataCoding(int v) { recordSet(QStringLiteral("DataCoding"), v); dataCoding = v; }
-bool FakeSmsLibrary::Concatenate() const { return read(QStringLiteral("Concatenate"), concatenate); }
-void FakeSmsLibrary::setConcatenate(bool v) { recordSet(QStringLiteral("Concatenate"), v); concatenate = v; }
-void FakeSmsLibrary::setValidityPeriod(const QString& v) { recordSet(QStringLiteral("ValidityPeriod"), v); validityPeriod = v; }
-QString FakeSmsLibrary::Smsc() const { return read(QStringLiteral("Smsc"), smsc); }
-void FakeSmsLibrary::setSmsc(const QString& v) { recordSet(QStringLiteral("Smsc"), v); smsc = v; }
-void FakeSmsLibrary::setPin(const QString& v) { recordSet(QStringLiteral("Pin"), v); pin = v; }
-int FakeSmsLibrary::SmsInterval() const { return read(QStringLiteral("SmsInterval"), smsInterval); }
-void FakeSmsLibrary::setSmsInterval(int v) { recordSet(QStringLiteral("SmsInterval"), v); smsInterval = v; }
-int FakeSmsLibrary::RetryCount() const { return read(QStringLiteral("RetryCount"), retryCount); }
-void FakeSmsLibrary::setRetryCount(int v) { recordSet(QStringLiteral("RetryCount"), v); retryCount = v; }
-int FakeSmsLibrary::Timeout() const { return read(QStringLiteral("Timeout"), timeout); }
-void FakeSmsLibrary::setTimeout(int v) { recordSet(QStringLiteral("Timeout"), v); timeout = v; }
-void FakeSmsLibrary::setWapPushCreated(bool v) { recordSet(QStringLiteral("WapPushCreated"), v); wapPushCreated = v; }
-void FakeSmsLibrary::setWapPushExpiry(const QString& v) { recordSet(QStringLiteral("WapPushExpiry"), v); wapPushExpiry = v; }
-int FakeSmsLibrary::WapPushAction() const { return read(QStringLiteral("WapPushAction"), wapPushAction); }
-void FakeSmsLibrary::setWapPushAction(int v) { recordSet(QStringLiteral("WapPushAction"), v); wapPushAction = v; }
+QString FakeSmsLibrary::Port() const
+{
+    return read(QStringLiteral("Port"), port);
+}
+void FakeSmsLibrary::setPort(const QString& v)
+{
+    recordSet(QStringLiteral("Port"), v);
+    port = v;
+}
+qint32 FakeSmsLibrary::BaudRate() const
+{
+    return read(QStringLiteral("BaudRate"), baudRate);
+}
+void FakeSmsLibrary::setBaudRate(qint32 v)
+{
+    recordSet(QStringLiteral("BaudRate"), v);
+    baudRate = v;
+}
+int FakeSmsLibrary::DataBits() const
+{
+    return read(QStringLiteral("DataBits"), dataBits);
+}
+void FakeSmsLibrary::setDataBits(int v)
+{
+    recordSet(QStringLiteral("DataBits"), v);
+    dataBits = v;
+}
+QString FakeSmsLibrary::Parity() const
+{
+    return read(QStringLiteral("Parity"), parity);
+}
+void FakeSmsLibrary::setParity(const QString& v)
+{
+    recordSet(QStringLiteral("Parity"), v);
+    parity = v;
+}
+QString FakeSmsLibrary::StopBits() const
+{
+    return read(QStringLiteral("StopBits"), stopBits);
+}
+void FakeSmsLibrary::setStopBits(const QString& v)
+{
+    recordSet(QStringLiteral("StopBits"), v);
+    stopBits = v;
+}
+int FakeSmsLibrary::FlowControl() const
+{
+    return read(QStringLiteral("FlowControl"), flowControl);
+}
+void FakeSmsLibrary::setFlowControl(int v)
+{
+    recordSet(QStringLiteral("FlowControl"), v);
+    flowControl = v;
+}
+int FakeSmsLibrary::DataCoding() const
+{
+    return read(QStringLiteral("DataCoding"), dataCoding);
+}
+void FakeSmsLibrary::setDataCoding(int v)
+{
+    recordSet(QStringLiteral("DataCoding"), v);
+    dataCoding = v;
+}
+bool FakeSmsLibrary::Concatenate() const
+{
+    return read(QStringLiteral("Concatenate"), concatenate);
+}
+void FakeSmsLibrary::setConcatenate(bool v)
+{
+    recordSet(QStringLiteral("Concatenate"), v);
+    concatenate = v;
+}
+void FakeSmsLibrary::setValidityPeriod(const QString& v)
+{
+    recordSet(QStringLiteral("ValidityPeriod"), v);
+    validityPeriod = v;
+}
+QString FakeSmsLibrary::Smsc() const
+{
+    return read(QStringLiteral("Smsc"), smsc);
+}
+void FakeSmsLibrary::setSmsc(const QString& v)
+{
+    recordSet(QStringLiteral("Smsc"), v);
+    smsc = v;
+}
+void FakeSmsLibrary::setPin(const QString& v)
+{
+    recordSet(QStringLiteral("Pin"), v);
+    pin = v;
+}
+int FakeSmsLibrary::SmsInterval() const
+{
+    return read(QStringLiteral("SmsInterval"), smsInterval);
+}
+void FakeSmsLibrary::setSmsInterval(int v)
+{
+    recordSet(QStringLiteral("SmsInterval"), v);
+    smsInterval = v;
+}
+int FakeSmsLibrary::RetryCount() const
+{
+    return read(QStringLiteral("RetryCount"), retryCount);
+}
+void FakeSmsLibrary::setRetryCount(int v)
+{
+    recordSet(QStringLiteral("RetryCount"), v);
+    retryCount = v;
+}
+int FakeSmsLibrary::Timeout() const
+{
+    return read(QStringLiteral("Timeout"), timeout);
+}
+void FakeSmsLibrary::setTimeout(int v)
+{
+    recordSet(QStringLiteral("Timeout"), v);
+    timeout = v;
+}
+void FakeSmsLibrary::setWapPushCreated(bool v)
+{
+    recordSet(QStringLiteral("WapPushCreated"), v);
+    wapPushCreated = v;
+}
+void FakeSmsLibrary::setWapPushExpiry(const QString& v)
+{
+    recordSet(QStringLiteral("WapPushExpiry"), v);
+    wapPushExpiry = v;
+}
+int FakeSmsLibrary::WapPushAction() const
+{
+    return read(QStringLiteral("WapPushAction"), wapPushAction);
+}
+void FakeSmsLibrary::setWapPushAction(int v)
+{
+    recordSet(QStringLiteral("WapPushAction"), v);
+    wapPushAction = v;
+}
 
 int FakeSmsLibrary::LastError() const
 {
@@ -264,17 +373,50 @@ QString FakeSmsLibrary::LastErrorText() const
     return lastErrorText;
 }
 
-QString FakeSmsLibrary::Version() { return read(QStringLiteral("Version"), version); }
-QString FakeSmsLibrary::Imei() { return read(QStringLiteral("Imei"), imei); }
-QString FakeSmsLibrary::Imsi() { return read(QStringLiteral("Imsi"), imsi); }
-QString FakeSmsLibrary::Manufacturer() { return read(QStringLiteral("Manufacturer"), manufacturer); }
-QString FakeSmsLibrary::Model() { return read(QStringLiteral("Model"), model); }
-QString FakeSmsLibrary::Firmware() { return read(QStringLiteral("Firmware"), firmware); }
-QString FakeSmsLibrary::NetworkInfo() { return read(QStringLiteral("NetworkInfo"), networkInfo); }
-int FakeSmsLibrary::BatteryLevel() { return read(QStringLiteral("BatteryLevel"), batteryLevel); }
-int FakeSmsLibrary::SignalStrength() { return read(QStringLiteral("SignalStrength"), signalStrength); }
-bool FakeSmsLibrary::SmsSupported() { return read(QStringLiteral("SmsSupported"), smsSupported); }
-int FakeSmsLibrary::WapPushFits() const { return read(QStringLiteral("WapPushFits"), wapPushFits); }
+QString FakeSmsLibrary::Version()
+{
+    return read(QStringLiteral("Version"), version);
+}
+QString FakeSmsLibrary::Imei()
+{
+    return read(QStringLiteral("Imei"), imei);
+}
+QString FakeSmsLibrary::Imsi()
+{
+    return read(QStringLiteral("Imsi"), imsi);
+}
+QString FakeSmsLibrary::Manufacturer()
+{
+    return read(QStringLiteral("Manufacturer"), manufacturer);
+}
+QString FakeSmsLibrary::Model()
+{
+    return read(QStringLiteral("Model"), model);
+}
+QString FakeSmsLibrary::Firmware()
+{
+    return read(QStringLiteral("Firmware"), firmware);
+}
+QString FakeSmsLibrary::NetworkInfo()
+{
+    return read(QStringLiteral("NetworkInfo"), networkInfo);
+}
+int FakeSmsLibrary::BatteryLevel()
+{
+    return read(QStringLiteral("BatteryLevel"), batteryLevel);
+}
+int FakeSmsLibrary::SignalStrength()
+{
+    return read(QStringLiteral("SignalStrength"), signalStrength);
+}
+bool FakeSmsLibrary::SmsSupported()
+{
+    return read(QStringLiteral("SmsSupported"), smsSupported);
+}
+int FakeSmsLibrary::WapPushFits() const
+{
+    return read(QStringLiteral("WapPushFits"), wapPushFits);
+}
 
 // ---- Operations ------------------------------------------------------------------
 

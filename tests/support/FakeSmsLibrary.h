@@ -25,11 +25,12 @@ class FakeSmsLibrary : public SmsLibrary {
 public:
     // What one call answers.
     struct Outcome {
-        QVariant value;  // the result (Connect: bool, SendCommand: reply, a read: its value); invalid = the property's
+        QVariant value;  // the result (Connect: bool, SendCommand: reply, a read: its value); invalid = the
+                         // property's
         int lastError = 0;  // LastError after the call
         QString lastErrorText;
-        bool throws = false;            // the call itself fails: throws std::runtime_error(lastErrorText)
-        std::function<void()> during;   // runs inside the call, as events do while the library waits
+        bool throws = false;           // the call itself fails: throws std::runtime_error(lastErrorText)
+        std::function<void()> during;  // runs inside the call, as events do while the library waits
     };
     static Outcome ok(const QVariant& value = QVariant());
     static Outcome failed(int error, const QString& text, const QVariant& value = QVariant());
@@ -90,11 +91,11 @@ public:
     int unusedAnswers(const QString& member = QString()) const;
 
     const std::vector<Entry>& entries() const { return entries_; }
-    QStringList log() const;    // every entry in order
-    QStringList sets() const;   // sets only, "Member=value"
-    QStringList calls() const;  // operations only
+    QStringList log() const;                          // every entry in order
+    QStringList sets() const;                         // sets only, "Member=value"
+    QStringList calls() const;                        // operations only
     QStringList setsOf(const QString& member) const;  // values set, in order
-    int callsOf(const QString& member) const;        // operations of this name
+    int callsOf(const QString& member) const;         // operations of this name
     void clearLog() { entries_.clear(); }
 
     // Makes every library object the windows create a fake; `prepare` arranges
@@ -153,8 +154,8 @@ public:
     bool Connect() override;
     bool Disconnect() override;
     void SendSms(const QString& text, const QString& number, bool deliveryReport, bool alert) override;
-    void PrepareWapPush(const QString& number, const QString& text, const QString& address, bool deliveryReport,
-                        bool flag) override;
+    void PrepareWapPush(const QString& number, const QString& text, const QString& address,
+                        bool deliveryReport, bool flag) override;
     void SendWapPush() override;
     QString SendCommand(const QString& command) override;
 
@@ -163,8 +164,7 @@ private:
     // Applies an answer: runs its `during`, sets LastError/LastErrorText, throws when it says so.
     void apply(const Outcome& outcome) const;
     // A read: the property's value unless an answer is scripted.
-    template <class T>
-    T read(const QString& member, const T& property) const;
+    template <class T> T read(const QString& member, const T& property) const;
     // An operation: its answer's value, else `fallback`.
     QVariant call(const QString& member, const QVariantList& args, const QVariant& fallback);
     void recordSet(const QString& member, const QVariant& value);
