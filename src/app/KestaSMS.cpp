@@ -3,6 +3,7 @@
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "app/Pictures.h"
+#include "messaging/frmMain.h"
 #include "phonebook/Edit_entry.h"
 #include "platform/Dialogs.h"
 
@@ -67,10 +68,11 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     sep2 = mnuhelp->addSeparator();
     mnucontact = command(mnuhelp, QStringLiteral("Contact Us"), QKeySequence(Qt::CTRL | Qt::Key_U));
 
+    handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnuNewSMS, mnusdul, mnuImportData, mnuViewTemplates,
+    for (QAction* pending : {mnusdul, mnuImportData, mnuViewTemplates,
                              mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
         pending->setEnabled(false);
 
@@ -162,6 +164,13 @@ void KestaSMS::MDIForm_Unload()
             Forms::unload(form);
     }
     QCoreApplication::quit();
+}
+
+void KestaSMS::mnuNewSMS_Click()
+{
+    frmMain& form = Forms::show<frmMain>();
+    form.setFocus();
+    form.repaint();
 }
 
 void KestaSMS::mnuExit_Click()

@@ -30,6 +30,7 @@ public:
     void MDIForm_Resize();
     void MDIForm_Unload();
 
+    void mnuNewSMS_Click();
     void mnuExit_Click();
     void mnuview_edit_Click();
 
