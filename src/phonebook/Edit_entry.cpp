@@ -1,5 +1,7 @@
 #include "phonebook/Edit_entry.h"
 
+#include "app/WindowParts.h"
+
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"
 #include "db/Statements.h"
@@ -21,60 +23,13 @@ using platform::MsgAnswer;
 using platform::MsgBox;
 using platform::MsgButtons;
 using platform::MsgIcon;
+using namespace ui;
 
 namespace {
 
 const QString kTitle = QStringLiteral("KestaSMS");
 constexpr int kNameLimit = 50;
 constexpr int kNameBoxLength = 160;
-
-// Sizes are laid out in twips, as the window was designed; the screen works in pixels.
-constexpr int px(int twips)
-{
-    return twips / 15;
-}
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(px(left), px(top), px(width), px(height));
-}
-
-QLabel* label(const QString& text, QWidget* parent, const QRect& place)
-{
-    auto* l = new QLabel(text, parent);
-    l->setGeometry(place);
-    return l;
-}
-
-KestaButton* button(const QString& caption, QWidget* parent, const QRect& place)
-{
-    auto* b = new KestaButton(caption, parent);
-    b->setGeometry(place);
-    return b;
-}
-
-QComboBox* comboBox(bool editable, QWidget* parent, const QRect& place)
-{
-    auto* c = new QComboBox(parent);
-    c->setEditable(editable);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setGeometry(place);
-    return c;
-}
-
-QLineEdit* textBox(QWidget* parent, const QRect& place)
-{
-    auto* t = new QLineEdit(parent);
-    t->setGeometry(place);
-    return t;
-}
-
-QGroupBox* frame(const QString& caption, QWidget* parent, const QRect& place)
-{
-    auto* f = new QGroupBox(caption, parent);
-    f->setGeometry(place);
-    return f;
-}
 
 // Group names are one group when the database says so: its text comparison
 // ignores the case of ASCII letters only.
@@ -143,68 +98,68 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
 {
     setWindowTitle(QStringLiteral("Add & Edit Entry"));
 
-    Command1 = button(QStringLiteral("Add New Contact"), this, twips(120, 480, 2100, 600));
-    Command5 = button(QStringLiteral("Merge Groups"), this, twips(2340, 480, 2100, 600));
-    KestaButton2 = button(QStringLiteral("Delete Groups"), this, twips(4560, 480, 2100, 600));
-    cmd_search = button(QStringLiteral("Search Number"), this, twips(6780, 480, 2100, 600));
+    Command1 = button(this, QStringLiteral("Add New Contact"), twips(120, 480, 2100, 600));
+    Command5 = button(this, QStringLiteral("Merge Groups"), twips(2340, 480, 2100, 600));
+    KestaButton2 = button(this, QStringLiteral("Delete Groups"), twips(4560, 480, 2100, 600));
+    cmd_search = button(this, QStringLiteral("Search Number"), twips(6780, 480, 2100, 600));
     // The search window is not part of the program yet.
     cmd_search->setEnabled(false);
 
-    Frame1 = frame(QStringLiteral("Select Group && Mobile Number"), this, twips(120, 1320, 6420, 6300));
-    Label1 = label(QStringLiteral("Select Group:"), Frame1, twips(120, 360, 1200, 315));
-    Combo1 = comboBox(false, Frame1, twips(1500, 330, 3600, 315));
+    Frame1 = frame(this, QStringLiteral("Select Group && Mobile Number"), twips(120, 1320, 6420, 6300));
+    Label1 = label(Frame1, QStringLiteral("Select Group:"), twips(120, 360, 1200, 315));
+    Combo1 = comboBox(Frame1, twips(1500, 330, 3600, 315), false);
     MSFlexGrid1 = new ContactGrid(Frame1);
     MSFlexGrid1->setGeometry(twips(105, 840, 6200, 5325));
     MSFlexGrid1->hide();
 
-    Frame4 = frame(QStringLiteral("Edit Selected Contact"), this, twips(6600, 1320, 5100, 3360));
-    label(QStringLiteral("Name:"), Frame4, twips(120, 400, 1700, 315));
+    Frame4 = frame(this, QStringLiteral("Edit Selected Contact"), twips(6600, 1320, 5100, 3360));
+    label(Frame4, QStringLiteral("Name:"), twips(120, 400, 1700, 315));
     txtUnicode = textBox(Frame4, twips(1860, 360, 3060, 345));
     txtUnicode->setMaxLength(kNameBoxLength);
-    label(QStringLiteral("Mobile:"), Frame4, twips(120, 880, 1700, 315));
+    label(Frame4, QStringLiteral("Mobile:"), twips(120, 880, 1700, 315));
     Text3 = textBox(Frame4, twips(1860, 840, 3060, 345));
-    label(QStringLiteral("Transfer to Group:"), Frame4, twips(120, 1360, 1700, 315));
-    Combo5 = comboBox(true, Frame4, twips(1860, 1320, 3060, 345));
-    Command9 = button(QStringLiteral("Save"), Frame4, twips(360, 2160, 1320, 600));
-    Command6 = button(QStringLiteral("Delete"), Frame4, twips(1860, 2160, 1320, 600));
-    Command10 = button(QStringLiteral("Close"), Frame4, twips(3360, 2160, 1320, 600));
+    label(Frame4, QStringLiteral("Transfer to Group:"), twips(120, 1360, 1700, 315));
+    Combo5 = comboBox(Frame4, twips(1860, 1320, 3060, 345), true);
+    Command9 = button(Frame4, QStringLiteral("Save"), twips(360, 2160, 1320, 600));
+    Command6 = button(Frame4, QStringLiteral("Delete"), twips(1860, 2160, 1320, 600));
+    Command10 = button(Frame4, QStringLiteral("Close"), twips(3360, 2160, 1320, 600));
     txtMsgLength = textBox(Frame4, twips(120, 2880, 600, 315));
     txtMsgLength->setText(QString::number(kNameLimit));
     txtMsgLength->hide();
     Frame4->hide();
 
     const QRect lowerRight = twips(6600, 4800, 5100, 2820);
-    Frame2 = frame(QStringLiteral("Add New Entry"), this, lowerRight);
-    label(QStringLiteral("Name:"), Frame2, twips(120, 400, 1000, 315));
+    Frame2 = frame(this, QStringLiteral("Add New Entry"), lowerRight);
+    label(Frame2, QStringLiteral("Name:"), twips(120, 400, 1000, 315));
     txtUnicode1 = textBox(Frame2, twips(1140, 360, 3780, 345));
     txtUnicode1->setMaxLength(kNameBoxLength);
-    label(QStringLiteral("Mobile:"), Frame2, twips(120, 880, 1000, 315));
+    label(Frame2, QStringLiteral("Mobile:"), twips(120, 880, 1000, 315));
     txtmobile = textBox(Frame2, twips(1140, 840, 3780, 345));
-    label(QStringLiteral("Group:"), Frame2, twips(120, 1360, 1000, 315));
-    Combo2 = comboBox(false, Frame2, twips(1140, 1320, 2400, 345));
+    label(Frame2, QStringLiteral("Group:"), twips(120, 1360, 1000, 315));
+    Combo2 = comboBox(Frame2, twips(1140, 1320, 2400, 345), false);
     txt_grp = textBox(Frame2, Combo2->geometry());
     txt_grp->hide();
-    Command4 = button(QStringLiteral("Add Group"), Frame2, twips(3660, 1290, 1260, 420));
-    Command2 = button(QStringLiteral("Save"), Frame2, twips(1140, 1980, 1500, 600));
-    Command3 = button(QStringLiteral("Close"), Frame2, twips(2820, 1980, 1500, 600));
+    Command4 = button(Frame2, QStringLiteral("Add Group"), twips(3660, 1290, 1260, 420));
+    Command2 = button(Frame2, QStringLiteral("Save"), twips(1140, 1980, 1500, 600));
+    Command3 = button(Frame2, QStringLiteral("Close"), twips(2820, 1980, 1500, 600));
     txtMsgLength1 = textBox(Frame2, twips(120, 2400, 600, 315));
     txtMsgLength1->setText(QString::number(kNameLimit));
     txtMsgLength1->hide();
 
-    Frame3 = frame(QStringLiteral("Merge Group"), this, lowerRight);
-    label(QStringLiteral("From Group:"), Frame3, twips(120, 460, 1300, 315));
-    Combo3 = comboBox(false, Frame3, twips(1500, 420, 3420, 345));
-    label(QStringLiteral("To Group:"), Frame3, twips(120, 1060, 1300, 315));
-    Combo4 = comboBox(false, Frame3, twips(1500, 1020, 3420, 345));
-    Command7 = button(QStringLiteral("Merge"), Frame3, twips(1140, 1800, 1500, 600));
-    Command8 = button(QStringLiteral("Cancel"), Frame3, twips(2820, 1800, 1500, 600));
+    Frame3 = frame(this, QStringLiteral("Merge Group"), lowerRight);
+    label(Frame3, QStringLiteral("From Group:"), twips(120, 460, 1300, 315));
+    Combo3 = comboBox(Frame3, twips(1500, 420, 3420, 345), false);
+    label(Frame3, QStringLiteral("To Group:"), twips(120, 1060, 1300, 315));
+    Combo4 = comboBox(Frame3, twips(1500, 1020, 3420, 345), false);
+    Command7 = button(Frame3, QStringLiteral("Merge"), twips(1140, 1800, 1500, 600));
+    Command8 = button(Frame3, QStringLiteral("Cancel"), twips(2820, 1800, 1500, 600));
     Frame3->hide();
 
-    Frame5 = frame(QStringLiteral("Delete Selected Contact"), this, lowerRight);
+    Frame5 = frame(this, QStringLiteral("Delete Selected Contact"), lowerRight);
     List1 = new QListWidget(Frame5);
     List1->setGeometry(twips(120, 300, 3240, 2400));
-    KestaButton3 = button(QStringLiteral("Delete"), Frame5, twips(3540, 300, 1380, 600));
-    KestaButton1 = button(QStringLiteral("Close"), Frame5, twips(3540, 1020, 1380, 600));
+    KestaButton3 = button(Frame5, QStringLiteral("Delete"), twips(3540, 300, 1380, 600));
+    KestaButton1 = button(Frame5, QStringLiteral("Close"), twips(3540, 1020, 1380, 600));
     Frame5->hide();
 
     handle(Combo1, &QComboBox::activated, &Edit_entry::Combo1_Click);
@@ -276,10 +231,10 @@ void Edit_entry::Combo1_Click()
     MSFlexGrid1->setRowCount(0);
     MSFlexGrid1->setColumnCount(3);
     MSFlexGrid1->setHorizontalHeaderLabels({QStringLiteral("SrNo."), QStringLiteral("Name"), QStringLiteral("Mobile")});
-    MSFlexGrid1->setColumnWidth(0, px(800));
-    MSFlexGrid1->setColumnWidth(1, px(3000));
-    MSFlexGrid1->setColumnWidth(2, px(2000));
-    MSFlexGrid1->resize(px(6200), MSFlexGrid1->height());
+    MSFlexGrid1->setColumnWidth(0, tw(800));
+    MSFlexGrid1->setColumnWidth(1, tw(3000));
+    MSFlexGrid1->setColumnWidth(2, tw(2000));
+    MSFlexGrid1->resize(tw(6200), MSFlexGrid1->height());
 
     const std::vector<db::Contact> contacts = db::contactsOfGroup(Combo1->currentText(), db::ContactOrder::ByName);
     const int n = int(contacts.size());

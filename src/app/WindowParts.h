@@ -1,0 +1,62 @@
+#pragma once
+
+// Building blocks for laying out a window's controls at fixed places. The
+// windows were designed in twips; the screen has 15 twips to a pixel.
+
+#include <QRect>
+#include <QString>
+
+class KestaButton;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace ui {
+
+constexpr int tw(int twips)
+{
+    return twips / 15;
+}
+
+inline QRect twips(int left, int top, int width, int height)
+{
+    return QRect(tw(left), tw(top), tw(width), tw(height));
+}
+
+// Puts any widget at a fixed place and hands it back.
+template <class W>
+W* place(W* widget, const QRect& where)
+{
+    widget->setGeometry(where);
+    return widget;
+}
+template <class W>
+W* place(W* widget, int x, int y, int w, int h)
+{
+    widget->setGeometry(x, y, w, h);
+    return widget;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& place);
+QLineEdit* textBox(QWidget* parent, const QRect& place, const QString& text = QString());
+// An editable list never adds typed text to its entries by itself.
+QComboBox* comboBox(QWidget* parent, const QRect& place, bool editable = false);
+KestaButton* button(QWidget* parent, const QString& caption, const QRect& place);
+QCheckBox* checkBox(QWidget* parent, const QString& caption, const QRect& place);
+QGroupBox* frame(QWidget* parent, const QString& caption, const QRect& place);
+QListWidget* listBox(QWidget* parent, const QRect& place);
+
+// The same in pixels, with the usual heights of one-line controls.
+QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 20);
+QLineEdit* textBox(QWidget* parent, const QString& text, int x, int y, int w, int h = 22);
+QComboBox* comboBox(QWidget* parent, int x, int y, int w, int h = 24);
+KestaButton* button(QWidget* parent, const QString& caption, int x, int y, int w, int h);
+QCheckBox* checkBox(QWidget* parent, const QString& caption, int x, int y, int w, int h = 22);
+QGroupBox* frame(QWidget* parent, const QString& caption, int x, int y, int w, int h);
+QListWidget* listBox(QWidget* parent, int x, int y, int w, int h);
+
+}  // namespace ui
