@@ -48,6 +48,16 @@ public:
     void cmdRefreshSettings_Click();
     void Command1_Click();
 
+    // Phone link, modem information and the hidden maintenance controls.
+    void cmdOpenCOMPort_Click();
+    void cmdCloseCOMPort_Click();
+    void btnsa_Click();
+    void cmdModemInformation_Click();
+    void Form_Activate() override;
+    void cmdVersion_Click();
+    void txtTerminal_KeyPress(int keyAscii);
+    void connectPhoneLink();
+
     // Composition and recipients.
     void Combo1_Click();
     void chkim_Click();

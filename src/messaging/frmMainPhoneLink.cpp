@@ -1,0 +1,157 @@
+// The send window's phone link: open and close it, detect phones, show the
+// modem's information, and the hidden version button and modem terminal.
+#include "messaging/frmMain.h"
+
+#include "app/Forms.h"
+#include "controls/button/KestaButton.h"
+#include "phone/SmsLibrary.h"
+#include "phone/frmModemInfo.h"
+#include "phone/frmdetect.h"
+#include "platform/Dialogs.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTextCursor>
+
+using platform::MsgAnswer;
+using platform::MsgBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+const QString kTitle = QStringLiteral("KestaSMS");
+const QString kNoPhone = QStringLiteral("No Mobile Connected");
+const QString kConnectedTo = QStringLiteral("Connected To : ");
+
+// Hands each typed character of the terminal box to its handler before the
+// box takes it, as a key-press event does.
+class TerminalKeys : public QObject {
+public:
+    explicit TerminalKeys(frmMain* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == form_->txtTerminal && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            int keyAscii = 0;
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                keyAscii = 13;
+            else if (!key->text().isEmpty())
+                keyAscii = key->text().at(0).unicode();
+            if (keyAscii != 0)
+                runGuarded([&] { form_->txtTerminal_KeyPress(keyAscii); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    frmMain* form_;
+};
+
+}  // namespace
+
+void frmMain::connectPhoneLink()
+{
+    handle(cmdOpenCOMPort, &KestaButton::Click, &frmMain::cmdOpenCOMPort_Click);
+    handle(cmdCloseCOMPort, &KestaButton::Click, &frmMain::cmdCloseCOMPort_Click);
+    handle(btnsa, &KestaButton::Click, &frmMain::btnsa_Click);
+    handle(cmdModemInformation, &KestaButton::Click, &frmMain::cmdModemInformation_Click);
+    handle(cmdVersion, &KestaButton::Click, &frmMain::cmdVersion_Click);
+    txtTerminal->installEventFilter(new TerminalKeys(this));
+}
+
+void frmMain::cmdOpenCOMPort_Click()
+{
+    BusyScope busy(this);
+    if (objsms->Connect()) {
+        MsgBox(QStringLiteral("Connected to ") + objsms->Model(), MsgButtons::OK, MsgIcon::Information, kTitle);
+        lblphone->setText(kConnectedTo + objsms->Model());
+    } else {
+        MsgBox(QStringLiteral("Error: ") + objsms->LastErrorText(), MsgButtons::OK, MsgIcon::Information, kTitle);
+    }
+}
+
+void frmMain::cmdCloseCOMPort_Click()
+{
+    BusyScope busy(this);
+    if (objsms->Disconnect()) {
+        MsgBox(QStringLiteral("Successfully closed the Mobile Connection."), MsgButtons::OK, MsgIcon::Information,
+               kTitle);
+        lblphone->setText(kNoPhone);
+    } else {
+        MsgBox(QStringLiteral("Error: ") + objsms->LastErrorText(), MsgButtons::OK, MsgIcon::Information, kTitle);
+    }
+}
+
+void frmMain::Form_Activate()
+{
+    BusyScope busy(this);
+    if (objsms->Connect())
+        lblphone->setText(kConnectedTo + objsms->Model());
+}
+
+void frmMain::btnsa_Click()
+{
+    BusyScope busy(this);
+    if (objsms->Connect()) {
+        const QString question = objsms->Model() + QStringLiteral(" Already connected to ") + objsms->Port() +
+                                 QStringLiteral("\nDo you want to Connect another phone ?");
+        if (MsgBox(question, MsgButtons::OKCancel, MsgIcon::None) == MsgAnswer::Cancel)
+            return;
+        objsms->Disconnect();
+        lblphone->setText(kNoPhone);
+    }
+    Forms::show<frmdetect>();
+}
+
+void frmMain::cmdModemInformation_Click()
+{
+    BusyScope busy(this);
+    frmModemInfo& info = Forms::show<frmModemInfo>();
+    BusyScope filling(&info);
+    info.setWindowTitle(QStringLiteral("Please wait..."));
+    info.txtBatteryLevel->setText(QString::number(objsms->BatteryLevel()));
+    info.txtIMEI->setText(objsms->Imei());
+    info.txtIMSI->setText(objsms->Imsi());
+    info.txtManufacturer->setText(objsms->Manufacturer());
+    info.txtModel->setText(objsms->Model());
+    info.txtFirmware->setText(objsms->Firmware());
+    info.txtSignalStrength->setText(QString::number(objsms->SignalStrength()));
+    info.txtNetworkInfo->setText(objsms->NetworkInfo());
+    info.txtSMSSupported->setText(objsms->SmsSupported() ? QStringLiteral("True") : QStringLiteral("False"));
+    info.setWindowTitle(QStringLiteral("Modem Information"));
+}
+
+void frmMain::cmdVersion_Click()
+{
+    MsgBox(QStringLiteral("The Version is: ") + objsms->Version(), MsgButtons::OK, MsgIcon::Information, kTitle);
+}
+
+void frmMain::txtTerminal_KeyPress(int keyAscii)
+{
+    BusyScope busy(this);
+    txtTerminal->setEnabled(false);
+    if (keyAscii == 13) {
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+        const QString command = txtTerminal->toPlainText().split(lineBreak).constLast();
+        // An empty line asks nothing of the modem; the key only starts a new line.
+        if (!command.trimmed().isEmpty()) {
+            const QString reply = objsms->SendCommand(command);
+            if (objsms->LastError() != 0) {
+                MsgBox(objsms->LastErrorText(), MsgButtons::OK, MsgIcon::None, kTitle);
+            } else if (!reply.isEmpty()) {
+                QString shown = reply;
+                shown.replace(lineBreak, QStringLiteral("\n"));
+                txtTerminal->setPlainText(txtTerminal->toPlainText() + QLatin1Char('\n') + shown);
+            }
+        }
+    }
+    txtTerminal->setEnabled(true);
+    txtTerminal->setFocus();
+    txtTerminal->moveCursor(QTextCursor::End);
+}

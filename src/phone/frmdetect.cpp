@@ -1,0 +1,190 @@
+#include "phone/frmdetect.h"
+
+#include "app/Forms.h"
+#include "app/Module1.h"
+#include "app/WindowParts.h"
+#include "controls/button/KestaButton.h"
+#include "db/Statements.h"
+#include "messaging/frmMain.h"
+#include "phone/SmsLibrary.h"
+#include "phone/TwipsBar.h"
+#include "phone/frmautodetect.h"
+#include "platform/Dialogs.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTimer>
+
+using platform::MsgBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using namespace ui;
+
+const QString frmdetect::kStartCaption = QStringLiteral("Start Auto Detect Connected Phones");
+const QString frmdetect::kStopCaption = QStringLiteral("Stop AutoDetecting");
+
+namespace {
+constexpr int kBarRestart = 3000;
+constexpr int kBarStep = 25;
+constexpr int kBarStart = 10;
+}  // namespace
+
+frmdetect::frmdetect() : Form(Kind::TopLevel)
+{
+    setWindowTitle(QString());
+    setFixedSize(tw(6240), tw(4560));
+    setKeepsFocus(true);
+
+    frmad = frame(this, QStringLiteral("Automaticaly Detected Phones"), twips(120, 120, 6000, 3660));
+    lstdf = listBox(frmad, twips(240, 360, 5520, 2040));
+    lstdf->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstdf->setEnabled(false);
+    progressbar = new TwipsBar(frmad, QColor(0, 0, 160), 240, 2520, 135, 180);
+    progressbar->hide();
+    btnstartdf = button(frmad, kStartCaption, twips(240, 2850, 3000, 570));
+    btnsf = button(frmad, QStringLiteral("Connect To Selected Phone"), twips(3360, 2850, 2400, 570));
+    btnsf->hide();
+    btnclose = button(this, QStringLiteral("Close Me"), twips(4680, 3900, 1440, 450));
+    // Holds the port names; the operator never sees it.
+    List1 = listBox(this, twips(7000, 120, 1200, 1200));
+
+    rsttimer = new QTimer(this);
+    rsttimer->setInterval(3000);
+    progresstimer = new QTimer(this);
+    progresstimer->setInterval(1);
+
+    handle(btnstartdf, &KestaButton::Click, &frmdetect::btnstartdf_Click);
+    handle(btnsf, &KestaButton::Click, &frmdetect::btnsf_Click);
+    handle(btnclose, &KestaButton::Click, &frmdetect::btnclose_Click);
+    handle(rsttimer, &QTimer::timeout, &frmdetect::rsttimer_Timer);
+    handle(progresstimer, &QTimer::timeout, &frmdetect::progresstimer_Timer);
+    lstdf->viewport()->installEventFilter(this);
+}
+
+bool frmdetect::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstdf->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        runGuarded([this] { lstdf_DblClick(); });
+    return Form::eventFilter(watched, event);
+}
+
+void frmdetect::Form_Load()
+{
+    // A scan stopped in an earlier window may still wait for its last port.
+    btnstartdf->setEnabled(!frmautodetect::scanning());
+}
+
+void frmdetect::Form_Unload()
+{
+    rsttimer->stop();
+    progresstimer->stop();
+    Forms::unload<frmautodetect>();
+}
+
+void frmdetect::btnstartdf_Click()
+{
+    BusyScope busy(this);
+    rsttimer->start();
+    btnsf->hide();
+    try {
+        if (btnstartdf->Caption() != kStopCaption) {
+            progresstimer->start();
+            progressbar->show();
+            btnstartdf->setCaption(kStopCaption);
+            lstdf->addItem(QStringLiteral("Please Wait !..."));
+            lstdf->addItem(QStringLiteral("It may take few minutes"));
+            Forms::get<frmautodetect>();
+        } else {
+            progresstimer->stop();
+            rsttimer->stop();
+            progressbar->hide();
+            progressbar->setWidth(kBarStart);
+            btnstartdf->setCaption(kStartCaption);
+            lstdf->clear();
+            Forms::unload<frmautodetect>();
+            // The port being probed still holds the library for a moment.
+            if (frmautodetect::scanning())
+                btnstartdf->setEnabled(false);
+        }
+    } catch (...) {
+        // A scan cut short leaves the window scanning; the retry timer takes it up.
+    }
+}
+
+void frmdetect::rsttimer_Timer()
+{
+    // Ticks that come while a scan waits on a port do not start another one.
+    if (frmautodetect::scanning())
+        return;
+    BusyScope busy(this);
+    try {
+        if (frmautodetect* scan = Forms::find<frmautodetect>())
+            scan->Form_Load();
+        else
+            Forms::get<frmautodetect>();
+    } catch (...) {
+        // Cut short again: the next tick tries again, without a box each time.
+    }
+}
+
+void frmdetect::progresstimer_Timer()
+{
+    if (progressbar->Width() <= kBarRestart)
+        progressbar->setWidth(progressbar->Width() + kBarStep);
+    else
+        progressbar->setWidth(kBarStart);
+}
+
+void frmdetect::btnsf_Click()
+{
+    BusyScope busy(this);
+    const QList<QListWidgetItem*> chosen = lstdf->selectedItems();
+    if (chosen.isEmpty()) {
+        MsgBox(QStringLiteral("Plese select mobile phone from above list"), MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    const int entry = lstdf->row(chosen.first());
+
+    frmMain& main = Forms::get<frmMain>();
+    BusyScope link(&main);
+    try {
+        main.objsms->Disconnect();
+    } catch (...) {
+        // Nothing may have been connected; the connect goes ahead.
+    }
+    main.lblphone->setText(QStringLiteral("No Mobile Connected"));
+
+    const QString port = Module1::DetectedPorts.value(entry);
+    main.objsms->setPort(port);
+    if (!main.objsms->Connect()) {
+        MsgBox(QStringLiteral("error connecting phone. Please use another phone or Try connecting manually "
+                              "using serial port settings."),
+               MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    hide();
+    try {
+        MsgBox(main.objsms->Model() + QStringLiteral(" is connected successfully. Now you can start sending SMS"),
+               MsgButtons::OK, MsgIcon::Information);
+        main.lblphone->setText(QStringLiteral("Connected To : ") + main.objsms->Model());
+        db::setSettingsPort(port);
+    } catch (...) {
+        // The reason is shown over the window, which stays open for another try.
+        if (!isUnloaded())
+            show();
+        throw;
+    }
+    Forms::unload(this);
+}
+
+void frmdetect::lstdf_DblClick()
+{
+    btnsf_Click();
+}
+
+void frmdetect::btnclose_Click()
+{
+    Forms::unload(this);
+}
