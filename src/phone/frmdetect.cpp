@@ -34,21 +34,21 @@ constexpr int kBarStart = 10;
 frmdetect::frmdetect() : Form(Kind::TopLevel)
 {
     setWindowTitle(QString());
-    setFixedSize(tw(6240), tw(4560));
+    setFixedSize(tw(7200), tw(4560));
     setKeepsFocus(true);
 
-    frmad = frame(this, QStringLiteral("Automaticaly Detected Phones"), twips(120, 120, 6000, 3660));
-    lstdf = listBox(frmad, twips(240, 360, 5520, 2040));
+    frmad = frame(this, QStringLiteral("Automaticaly Detected Phones"), twips(120, 120, 6960, 3660));
+    lstdf = listBox(frmad, twips(240, 360, 6480, 2040));
     lstdf->setSelectionMode(QAbstractItemView::SingleSelection);
     lstdf->setEnabled(false);
     progressbar = new TwipsBar(frmad, QColor(0, 0, 160), 240, 2520, 135, 180);
     progressbar->hide();
-    btnstartdf = button(frmad, kStartCaption, twips(240, 2850, 3000, 570));
-    btnsf = button(frmad, QStringLiteral("Connect To Selected Phone"), twips(3360, 2850, 2400, 570));
+    btnstartdf = button(frmad, kStartCaption, twips(240, 2850, 3600, 570));
+    btnsf = button(frmad, QStringLiteral("Connect To Selected Phone"), twips(3960, 2850, 2760, 570));
     btnsf->hide();
-    btnclose = button(this, QStringLiteral("Close Me"), twips(4680, 3900, 1440, 450));
+    btnclose = button(this, QStringLiteral("Close Me"), twips(5640, 3900, 1440, 450));
     // Holds the port names; the operator never sees it.
-    List1 = listBox(this, twips(7000, 120, 1200, 1200));
+    List1 = listBox(this, twips(8000, 120, 1200, 1200));
 
     rsttimer = new QTimer(this);
     rsttimer->setInterval(3000);

@@ -10,6 +10,7 @@
 #include "phone/GsmSmsLibrary.h"
 #include "phone/PortTest.h"
 #include "phone/SmsLibrary.h"
+#include "phone/TwipsBar.h"
 #include "phone/frmautodetect.h"
 #include "phone/frmdetect.h"
 
@@ -132,9 +133,39 @@ TEST_F(Detection, APortHeldByAnotherProgramIsPassedOver)
     GsmSmsLibrary other;
     other.setPort("COM4");
     ASSERT_TRUE(other.Connect()) << other.LastErrorText().toStdString();
+    const auto heldCommands = modems[4]->commands().size();
     frmdetect& w = detection();
     emit w.btnstartdf->Click();
+    EXPECT_EQ(entries(w.List1), (QStringList{"COM4", "COM7"}));
     EXPECT_EQ(entries(w.lstdf), QStringList{" KM-700 on COM7"});
+    // Nothing was written to the held port.
+    EXPECT_EQ(modems[4]->commands().size(), heldCommands);
+}
+
+TEST_F(Detection, WhileAPortIsProbedTheBarRunsAndStopEndsTheScanBeforeTheNextPort)
+{
+    modemOn(3, "KM-100", true);
+    modemOn(5);
+    frmdetect& w = detection();
+    // The operator presses Stop once the bar is seen moving.
+    QTimer watch;
+    bool stopHeldStartBack = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (w.progressbar->Width() > 10 && w.btnstartdf->Caption() == "Stop AutoDetecting") {
+            watch.stop();
+            emit w.btnstartdf->Click();
+            stopHeldStartBack = !w.btnstartdf->isEnabled();
+        }
+    });
+    watch.start(5);
+    emit w.btnstartdf->Click();
+
+    EXPECT_TRUE(stopHeldStartBack);
+    EXPECT_TRUE(modems[5]->commands().isEmpty());
+    EXPECT_EQ(w.lstdf->count(), 0);
+    EXPECT_EQ(w.btnstartdf->Caption(), "Start Auto Detect Connected Phones");
+    EXPECT_TRUE(w.btnstartdf->isEnabled());
+    EXPECT_FALSE(w.rsttimer->isActive() || w.progresstimer->isActive());
 }
 
 TEST_F(Detection, StopAfterAScanCutShortEndsTheRetries)
