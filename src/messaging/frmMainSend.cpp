@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +71,11 @@ std::optional<double> numberIn(const QString& text)
 
 QString progressLine(qint32 m, qint32 n, qint32 s, qint32 f)
 {
-    return QStringLiteral("Sending %1 of Total: %2 Messages (Sent= %3 Failed=%4 )").arg(m).arg(n).arg(s).arg(f);
+    return QStringLiteral("Sending %1 of Total: %2 Messages (Sent= %3 Failed=%4 )")
+        .arg(m)
+        .arg(n)
+        .arg(s)
+        .arg(f);
 }
 
 bool noFailures(const QString& notSent)
@@ -101,14 +106,10 @@ public:
             id_ = db::addBatch(row);
             return;
         }
-        const std::optional<db::Batch> row = db::batchById(*id_);
-        if (!row)
-            return;
         if (sent)
-            db::updateBatch(*id_, row->counter + 1, row->notSent);
+            db::countBatchSuccess(*id_);
         else
-            db::updateBatch(*id_, row->counter,
-                            row->notSent == QLatin1String("-") ? number : row->notSent + QLatin1Char(',') + number);
+            db::addBatchFailure(*id_, number);
     }
 
     // The failed numbers as recorded; empty when nothing failed or nothing was recorded.
@@ -153,8 +154,9 @@ std::optional<bool> sendMessage(frmMain& w, const QString& text, const QString& 
             lib.setWapPushExpiry(w.txtExpiryTime->text().trimmed() + w.cboExpiryTime->currentText().left(1));
         lib.PrepareWapPush(w.txtPhoneNo->text(), plainText, w.txtWapPushUrl->text(), report, false);
         if (lib.WapPushFits() == 0) {
-            MsgBox(QStringLiteral("Can not send the message since Wap Push message exceeds permissible length."),
-                   MsgButtons::OK, MsgIcon::Information, kTitle);
+            MsgBox(
+                QStringLiteral("Can not send the message since Wap Push message exceeds permissible length."),
+                MsgButtons::OK, MsgIcon::Information, kTitle);
             return std::nullopt;
         }
         lib.SendWapPush();
@@ -213,21 +215,60 @@ void startBatch(frmMain& w, frmSMSSend& progress, const QString& caption)
     progress.Frame1->setTitle(caption);
 }
 
-void addResult(frmSMSSend& progress, bool sent, const QString& item, qint32 successes)
-{
-    progress.List3->addItem((sent ? QStringLiteral("Successfully Sent to ") : QStringLiteral("Not Sent to... ")) +
-                            item);
-    // After failures this selects an earlier line, not the success just added.
-    if (sent)
-        progress.List3->setCurrentRow(successes - 1);
-}
+// What a batch shows in the progress window, and the window events it lets
+// run between messages. A phone takes seconds per message; when it answers at
+// once, repainting after every message would cost more than the message
+// itself, so events run at most every few milliseconds then. Moving the
+// selection lays the whole list out again, so it moves only when the window is
+// about to repaint (and when the batch ends).
+class BatchView {
+public:
+    explicit BatchView(frmSMSSend& progress) : progress_(progress) {}
+    ~BatchView() { showSelection(); }
+    BatchView(const BatchView&) = delete;
+    BatchView& operator=(const BatchView&) = delete;
+
+    frmSMSSend& progress() { return progress_; }
+
+    void addResult(bool sent, const QString& item, qint32 successes)
+    {
+        progress_.List3->addItem(
+            (sent ? QStringLiteral("Successfully Sent to ") : QStringLiteral("Not Sent to... ")) + item);
+        // After failures this is an earlier line, not the success just added.
+        if (sent)
+            selected_ = successes - 1;
+    }
+
+    // `now`: whatever time has passed since the last run.
+    void runEvents(bool now = false)
+    {
+        if (!now && since_.isValid() && since_.elapsed() < kIntervalMs)
+            return;
+        showSelection();
+        QCoreApplication::processEvents();
+        since_.start();
+    }
+
+private:
+    void showSelection()
+    {
+        if (selected_ >= 0)
+            progress_.List3->setCurrentRow(selected_);
+        selected_ = -1;
+    }
+
+    static constexpr qint64 kIntervalMs = 20;
+    frmSMSSend& progress_;
+    qint32 selected_ = -1;
+    QElapsedTimer since_;
+};
 
 // Lets window events run, then honours Close (or the send window's unloading)
 // and Pause. False: the batch ends here.
-bool mayGoOn(frmMain& w, frmSMSSend& progress)
+bool mayGoOn(frmMain& w, BatchView& view)
 {
     for (;;) {
-        QCoreApplication::processEvents();
+        view.runEvents();
         if (Module1::StopSending != 0 || w.isUnloaded())
             return false;
         if (Module1::SendingRunning != 0)
@@ -235,18 +276,12 @@ bool mayGoOn(frmMain& w, frmSMSSend& progress)
         if (MsgBox(QStringLiteral("Message Seneding is paused. Do you want to resume ?"), MsgButtons::YesNo,
                    MsgIcon::None) == MsgAnswer::Yes) {
             Module1::SendingRunning = 1;
-            progress.ProgressBar2->hide();
-            progress.CommandButton1->setCaption(QStringLiteral("Pause"));
+            view.progress().ProgressBar2->hide();
+            view.progress().CommandButton1->setCaption(QStringLiteral("Pause"));
         } else {
-            progress.runPauseIndicator();
+            view.progress().runPauseIndicator();
         }
     }
-}
-
-bool stoppedMeanwhile(frmMain& w)
-{
-    QCoreApplication::processEvents();
-    return Module1::StopSending != 0 || w.isUnloaded();
 }
 
 void sendInstant(frmMain& w)
@@ -295,19 +330,21 @@ void sendToGroup(frmMain& w)
     frmSMSSend& progress = Forms::show<frmSMSSend>();
     Form::BusyScope keepProgress(&progress);
     const QString group = w.Combo1->currentText();
-    startBatch(w, progress, QStringLiteral("Sending Messages to ") + group + QStringLiteral(" Group, Please wait..."));
+    startBatch(w, progress,
+               QStringLiteral("Sending Messages to ") + group + QStringLiteral(" Group, Please wait..."));
     w.List3->clear();
     w.Label8->setText(w.txtUnicode->Text());
 
     const std::optional<double> from = numberIn(w.frm_txt->text());
     const std::optional<double> to = numberIn(w.to_txt->text());
     if (!from || !to || *from == 0 || *to == 0) {
-        MsgBox(QStringLiteral("To & From value is not correct"), MsgButtons::OK, MsgIcon::Information, kTitle);
+        MsgBox(QStringLiteral("To & From value is not correct"), MsgButtons::OK, MsgIcon::Information,
+               kTitle);
         return;
     }
     if (*to < *from) {
-        MsgBox(QStringLiteral("FROM value can not be bigger than To value"), MsgButtons::OK, MsgIcon::Information,
-               kTitle);
+        MsgBox(QStringLiteral("FROM value can not be bigger than To value"), MsgButtons::OK,
+               MsgIcon::Information, kTitle);
         return;
     }
     collectRecipients(w, *from, *to);
@@ -329,9 +366,10 @@ void sendToGroup(frmMain& w)
     qint32 p = 0;
     // From the first send call on, an error ends the batch at once and silently.
     bool sending = false;
+    BatchView view(progress);
     try {
         for (qint32 k = 1; k <= n; ++k) {
-            if (!mayGoOn(w, progress))
+            if (!mayGoOn(w, view))
                 return;
             const MemberRecord recipient = w.Recipients[std::size_t(k - 1)];
             w.txtPhoneNo->setText(frmMain::trimBlanks(recipient.mobile));
@@ -348,19 +386,21 @@ void sendToGroup(frmMain& w)
             } else {
                 ++f;
             }
-            addResult(progress, *sent,
-                      recipient.mobile + QStringLiteral(" ( ") + recipient.name + QStringLiteral(" )"), s);
+            view.addResult(
+                *sent, recipient.mobile + QStringLiteral(" ( ") + recipient.name + QStringLiteral(" )"), s);
             ++p;
             progress.ProgressBar1->setValue(p);
             progress.Label10->setText(progressLine(p, n, s, f));
             record.add(*sent, w.txtPhoneNo->text());
         }
         // Closed during the last message: that is no normal end either.
-        if (stoppedMeanwhile(w))
+        view.runEvents(true);
+        if (Module1::StopSending != 0 || w.isUnloaded())
             return;
 
         // Failures are not reported as a success.
-        progress.Label1->setText(f == 0 ? QStringLiteral("SMS  Sent Successfully") : QStringLiteral("Some SMS Not Sent"));
+        progress.Label1->setText(f == 0 ? QStringLiteral("SMS  Sent Successfully")
+                                        : QStringLiteral("Some SMS Not Sent"));
         progress.Frame2->show();
         if (Module1::ShutdownMode.length() == 1 && !Module1::RunShutdownCommand(Module1::ShutdownMode))
             throw std::runtime_error("the log-off or shut-down command could not be started");
@@ -387,7 +427,8 @@ void frmMain::cmdSendMsg_Click()
 
     Module1::StopSending = 0;
     if (!objsms->Connect()) {
-        MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK, MsgIcon::Critical);
+        MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
+               MsgIcon::Critical);
         return;
     }
     if (trimBlanks(txtUnicode->Text()).isEmpty()) {
@@ -432,9 +473,10 @@ void frmMain::Command3_Click()
     qint32 f = 0;
     qint32 p = 0;
     bool sending = false;
+    BatchView view(progress);
     try {
         for (qint32 i = 0; i < n && i < List3->count(); ++i) {
-            QCoreApplication::processEvents();
+            view.runEvents();
             if (isUnloaded())
                 return;
             const QListWidgetItem* item = List3->item(i);
@@ -456,20 +498,24 @@ void frmMain::Command3_Click()
                 ++f;
             }
             progress.Label10->setText(progressLine(p + 1, n, s, f));
-            addResult(progress, *sent, number, s);
+            view.addResult(*sent, number, s);
             ++p;
             progress.ProgressBar1->setValue(p);
             record.add(*sent, number);
         }
-        QCoreApplication::processEvents();
+        view.runEvents(true);
         if (isUnloaded())
             return;
 
         // Failures are not reported as a success: the box names them.
         if (f == 0)
-            MsgBox(QStringLiteral("Message sent successfully."), MsgButtons::OK, MsgIcon::Information, kTitle);
+            MsgBox(QStringLiteral("Message sent successfully."), MsgButtons::OK, MsgIcon::Information,
+                   kTitle);
         else
-            MsgBox(QStringLiteral("Message sent to %1 of %2 numbers; sending failed to %3.").arg(s).arg(p).arg(f),
+            MsgBox(QStringLiteral("Message sent to %1 of %2 numbers; sending failed to %3.")
+                       .arg(s)
+                       .arg(p)
+                       .arg(f),
                    MsgButtons::OK, MsgIcon::Information, kTitle);
         Frame1->hide();
         progress.cmdclose->setEnabled(true);

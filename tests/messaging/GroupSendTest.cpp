@@ -43,9 +43,9 @@ TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
     EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join("|").toStdString();
     EXPECT_EQ(sentTo(), (QStringList{number(2), number(3), number(4)}));
     // Per message: the settings, the send, then its outcome.
-    EXPECT_EQ(fake().log().mid(0, 6), (QStringList{"Connect()", "Concatenate=false", "DataCoding=7",
-                                                   "ValidityPeriod=1Da", "SendSms(Hello, " + number(2) + ", false, false)",
-                                                   "LastError"}));
+    EXPECT_EQ(fake().log().mid(0, 6),
+              (QStringList{"Connect()", "Concatenate=false", "DataCoding=7", "ValidityPeriod=1Da",
+                           "SendSms(Hello, " + number(2) + ", false, false)", "LastError"}));
     ASSERT_EQ(w.Recipients.size(), 3u);
     EXPECT_EQ(w.Recipients[0].name, "Member 2");
     EXPECT_EQ(w.Recipients[2].id, 4);
@@ -75,11 +75,11 @@ TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
     EXPECT_EQ(w.txtPhoneNo->text(), number(4));
     EXPECT_EQ(w.Label2->text(), "3");
 
-    const QList<QVariantList> rows =
-        sqlRows("select date, status, counter, frm_counter, msg, grp, not_sent, sms_reset_id from sms_counter");
+    const QList<QVariantList> rows = sqlRows(
+        "select date, status, counter, frm_counter, msg, grp, not_sent, sms_reset_id from sms_counter");
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0], (QVariantList{QDate::currentDate().toString(Qt::ISODate), 1, 3, 0, "Hello", "Team", "-",
-                                     sqlValue("select max(id) from sms_reset")}));
+    EXPECT_EQ(rows[0], (QVariantList{QDate::currentDate().toString(Qt::ISODate), 1, 3, 0, "Hello", "Team",
+                                     "-", sqlValue("select max(id) from sms_reset")}));
 }
 
 TEST_F(GroupSend, UntickedMembersAreSkipped)
@@ -124,8 +124,9 @@ TEST_F(GroupSend, BadRangesAreRefusedAndLeaveTheProgressWindowUp)
     };
     const QString notCorrect = "To & From value is not correct";
     const std::vector<Case> cases = {
-        {"0", "5", notCorrect},  {"x", "5", notCorrect}, {"1", "", notCorrect},
-        {"1", "0", notCorrect},  {"  ", "3", notCorrect}, {"3", "2", "FROM value can not be bigger than To value"},
+        {"0", "5", notCorrect},  {"x", "5", notCorrect},
+        {"1", "", notCorrect},   {"1", "0", notCorrect},
+        {"  ", "3", notCorrect}, {"3", "2", "FROM value can not be bigger than To value"},
     };
     frmMain& w = groupOf(5);
     for (const Case& c : cases) {
@@ -215,8 +216,9 @@ TEST_F(GroupSend, RecordsOfMixedOutcomesAndTheFailedFrame)
             EXPECT_EQ(items(w.List3), c.notSent.split(","));
             EXPECT_EQ(ticks(w.List3), QList<bool>(failed, true));
             EXPECT_EQ(progress()->Label1->text(), "Some SMS Not Sent");
-            EXPECT_TRUE(items(progress()->List3).contains("Not Sent to... " + number(c.sent[0] ? 2 : 1) +
-                                                          " ( Member " + QString::number(c.sent[0] ? 2 : 1) + " )"));
+            EXPECT_TRUE(items(progress()->List3)
+                            .contains("Not Sent to... " + number(c.sent[0] ? 2 : 1) + " ( Member " +
+                                      QString::number(c.sent[0] ? 2 : 1) + " )"));
         }
         EXPECT_TRUE(dialogs.boxes().empty());
     }
@@ -265,8 +267,7 @@ TEST_F(GroupSend, MessageTypesAndSettingsReachTheLibrary)
     w.optNormal->setChecked(true);
     range(w, "1", "1");
     send(w);
-    EXPECT_EQ(fake().calls().mid(1),
-              QStringList{"SendSms(Plain text, " + number(1) + ", true, true)"});
+    EXPECT_EQ(fake().calls().mid(1), QStringList{"SendSms(Plain text, " + number(1) + ", true, true)"});
     EXPECT_EQ(fake().sets(), (QStringList{"Concatenate=true", "DataCoding=7", "ValidityPeriod=12Ho"}));
 
     Forms::unload<frmSMSSend>();

@@ -45,8 +45,8 @@ TEST_F(InstantSend, ChecksComeInOrderAndSendNothing)
              return w;
          },
          "Please connect mobile phone first to send sms.", MsgIcon::Critical},
-        {"blank message", [this]() -> frmMain& { return instant("01234567890", "  "); }, "Please Enter SMS to send",
-         MsgIcon::None},
+        {"blank message", [this]() -> frmMain& { return instant("01234567890", "  "); },
+         "Please Enter SMS to send", MsgIcon::None},
         {"neither group nor instant box",
          [this]() -> frmMain& {
              frmMain& w = instant("01234567890");
@@ -83,7 +83,8 @@ TEST_F(InstantSend, SendsTheNumberAsTypedAndShowsTheResult)
         bool sent;
         QString box;
     };
-    for (const Case& c : {Case{true, "Massege Sent to  01234567890"}, Case{false, "Sendig Failed to  01234567890"}}) {
+    for (const Case& c :
+         {Case{true, "Massege Sent to  01234567890"}, Case{false, "Sendig Failed to  01234567890"}}) {
         SCOPED_TRACE(c.box.toStdString());
         dialogs.clear();
         frmMain& w = instant(" 01234567890", "Hi there");
@@ -93,8 +94,8 @@ TEST_F(InstantSend, SendsTheNumberAsTypedAndShowsTheResult)
         outcomes({c.sent});
         send(w);
         EXPECT_EQ(fake().log(), (QStringList{"Connect()", "BaudRate=9600", "FlowControl=0", "DataCoding=7",
-                                             "Concatenate=true", "SendSms(Hi there,  01234567890, true, false)",
-                                             "LastError"}));
+                                             "Concatenate=true",
+                                             "SendSms(Hi there,  01234567890, true, false)", "LastError"}));
         ASSERT_EQ(dialogs.boxes().size(), 1u);
         EXPECT_EQ(dialogs.last().text, c.box);
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);

@@ -76,7 +76,8 @@ TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(w.Frame1->isHidden());
     EXPECT_EQ(w.List3->count(), 0);
-    EXPECT_EQ(rows(), (QList<QVariantList>{{2, "-", "Hello", "Team", sqlValue("select max(id) from sms_reset")}}));
+    EXPECT_EQ(rows(),
+              (QList<QVariantList>{{2, "-", "Hello", "Team", sqlValue("select max(id) from sms_reset")}}));
 }
 
 TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
@@ -84,7 +85,8 @@ TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
     frmMain& w = failed({"0711111111", "0722222222"}, {true, true});
     outcomes({false, false});
     resend(w);
-    EXPECT_EQ(items(progress()->List3), (QStringList{"Not Sent to... 0711111111", "Not Sent to... 0722222222"}));
+    EXPECT_EQ(items(progress()->List3),
+              (QStringList{"Not Sent to... 0711111111", "Not Sent to... 0722222222"}));
     EXPECT_EQ(progress()->Label10->text(), "Sending 2 of Total: 2 Messages (Sent= 0 Failed=2 )");
     // Failures are not reported as a success.
     EXPECT_EQ(dialogs.texts(), QStringList{"Message sent to 0 of 2 numbers; sending failed to 2."});

@@ -66,7 +66,8 @@ protected:
     {
         for (bool ok : sent)
             fake().script(QStringLiteral("SendSms"),
-                          ok ? FakeSmsLibrary::ok() : FakeSmsLibrary::failed(31, QStringLiteral("no answer")));
+                          ok ? FakeSmsLibrary::ok()
+                             : FakeSmsLibrary::failed(31, QStringLiteral("no answer")));
     }
 
     // Runs `what` inside the n-th send call (1-based), as events do while the library waits.
@@ -101,7 +102,8 @@ protected:
     QList<QPair<int, QString>> records()
     {
         QList<QPair<int, QString>> rows;
-        for (const QVariantList& r : sqlRows(QStringLiteral("select counter, not_sent from sms_counter order by id")))
+        for (const QVariantList& r :
+             sqlRows(QStringLiteral("select counter, not_sent from sms_counter order by id")))
             rows << qMakePair(r.value(0).toInt(), r.value(1).toString());
         return rows;
     }
