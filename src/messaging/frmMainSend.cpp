@@ -426,7 +426,11 @@ void frmMain::cmdSendMsg_Click()
     BusyScope busy(this);
 
     Module1::StopSending = 0;
-    if (!objsms->Connect()) {
+    const bool connected = objsms->Connect();
+    // Closed while the phone was asked: nothing is sent from a closed window.
+    if (isUnloaded())
+        return;
+    if (!connected) {
         MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
                MsgIcon::Critical);
         return;

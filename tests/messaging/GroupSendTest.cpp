@@ -415,6 +415,19 @@ TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)
     }
 }
 
+TEST_F(GroupSend, AWindowClosedWhileThePhoneIsAskedSendsNothing)
+{
+    frmMain& w = groupOf(2);
+    FakeSmsLibrary* lib = &fake();
+    FakeSmsLibrary::Outcome closing = FakeSmsLibrary::ok(true);
+    closing.during = [] { Forms::unload<frmMain>(); };
+    lib->script("Connect", closing);
+    send(w);
+    EXPECT_EQ(lib->callsOf("SendSms"), 0);
+    EXPECT_FALSE(Forms::isLoaded<frmSMSSend>());
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 TEST_F(GroupSend, ShutdownRunsAfterTheLastMessageBeforeTheRefill)
 {
     frmMain& w = groupOf(2);
