@@ -398,10 +398,7 @@ void sendToGroup(frmMain& w)
         if (Module1::StopSending != 0 || w.isUnloaded())
             return;
 
-        // Failures are not reported as a success.
-        progress.Label1->setText(f == 0 ? QStringLiteral("SMS  Sent Successfully")
-                                        : QStringLiteral("Some SMS Not Sent"));
-        progress.Frame2->show();
+        progress.showEndOfBatch(f > 0);
         if (Module1::ShutdownMode.length() == 1 && !Module1::RunShutdownCommand(Module1::ShutdownMode))
             throw std::runtime_error("the log-off or shut-down command could not be started");
         progress.cmdclose->setEnabled(true);

@@ -11,7 +11,12 @@
 #include <QListWidget>
 #include <QProgressBar>
 
+#include <algorithm>
+
 using namespace ui;
+
+const QString frmSMSSend::kSentNotice = QStringLiteral("SMS  Sent Successfully");
+const QString frmSMSSend::kFailuresNotice = QStringLiteral("Some SMS Not Sent");
 
 frmSMSSend::frmSMSSend() : Form(Kind::TopLevel)
 {
@@ -24,8 +29,10 @@ frmSMSSend::frmSMSSend() : Form(Kind::TopLevel)
     caption.setBold(true);
     QFont plain = font();
     plain.setBold(false);
+    // The frame's bold caption face is not for its contents.
     QFont body(QStringLiteral("Trebuchet MS"));
     body.setPointSizeF(9);
+    body.setBold(false);
 
     Frame1 = frame(this, QStringLiteral("Sending Messages, Please wait..."), twips(120, 240, 7455, 4575));
     Frame1->setAutoFillBackground(true);
@@ -43,6 +50,7 @@ frmSMSSend::frmSMSSend() : Form(Kind::TopLevel)
     Label8->setFont(body);
     Label8->setStyleSheet(QStringLiteral("color: darkblue; background: white"));
     QFont trebuchet(QStringLiteral("Trebuchet MS"));
+    trebuchet.setBold(false);
     labTo = label(Frame1, QString(), twips(240, 1560, 6960, 315));
     labTo->setFont(trebuchet);
     List3 = listBox(Frame1, twips(240, 1920, 6975, 1590));
@@ -52,10 +60,18 @@ frmSMSSend::frmSMSSend() : Form(Kind::TopLevel)
     Frame2 = place(new QFrame(Frame1), twips(1680, 1680, 3975, 855));
     Frame2->setFrameShape(QFrame::Box);
     Frame2->setAutoFillBackground(true);
-    Label1 = label(Frame2, QStringLiteral("SMS  Sent Successfully"), twips(120, 240, 3735, 495));
+    Label1 = label(Frame2, kSentNotice, twips(120, 240, 3735, 495));
+    // As large as the panel takes, 18 points at most, whichever face stands in for the design's.
     QFont notice(QStringLiteral("Trebuchet MS"));
-    notice.setPointSize(18);
     notice.setBold(true);
+    for (int points = 18; points > 8; --points) {
+        notice.setPointSize(points);
+        const QFontMetrics metrics(notice);
+        if (std::max(metrics.horizontalAdvance(kSentNotice), metrics.horizontalAdvance(kFailuresNotice)) <=
+                Label1->width() - 4 &&
+            metrics.height() <= Label1->height())
+            break;
+    }
     Label1->setFont(notice);
     Label1->setStyleSheet(QStringLiteral("color: red"));
     Label1->setAlignment(Qt::AlignCenter);
@@ -69,6 +85,7 @@ frmSMSSend::frmSMSSend() : Form(Kind::TopLevel)
     Label10->setAlignment(Qt::AlignCenter);
     QFont counts(QStringLiteral("Trebuchet MS"));
     counts.setPointSizeF(8.25);
+    counts.setBold(false);
     Label10->setFont(counts);
     Label10->setStyleSheet(QStringLiteral("color: red"));
     Frame1->hide();
@@ -118,4 +135,10 @@ void frmSMSSend::runPauseIndicator()
 {
     for (int step = 2; step <= ProgressBar2->maximum(); ++step)
         ProgressBar2->setValue(step);
+}
+
+void frmSMSSend::showEndOfBatch(bool failures)
+{
+    Label1->setText(failures ? kFailuresNotice : kSentNotice);
+    Frame2->show();
 }

@@ -25,6 +25,10 @@ public:
 
     // One run of the pause indicator, for each "No" to the question whether to resume.
     void runPauseIndicator();
+    // The end-of-batch panel; a batch with failures is not announced as a success.
+    void showEndOfBatch(bool failures);
+    static const QString kSentNotice;
+    static const QString kFailuresNotice;
 
     QGroupBox* Frame1;
     QLabel* Label9;
