@@ -306,6 +306,21 @@ void deleteBatchesOfPeriod(qint32 resetId)
     Statement(QStringLiteral("delete from sms_counter where sms_reset_id = ?")).bind(resetId).run();
 }
 
+void countBatchSuccess(qint32 id)
+{
+    Statement(QStringLiteral("update sms_counter set counter = coalesce(counter, 0) + 1 where id = ?")).bind(id).run();
+}
+
+void addBatchFailure(qint32 id, const QString& number)
+{
+    Statement(QStringLiteral("update sms_counter set not_sent = case when not_sent is null or not_sent = '-' "
+                             "then ? else not_sent || ',' || ? end where id = ?"))
+        .bind(number)
+        .bind(number)
+        .bind(id)
+        .run();
+}
+
 // ---- sms_reset ----------------------------------------------------------------------
 
 std::optional<Reset> newestReset()

@@ -74,6 +74,11 @@ std::optional<Batch> batchById(qint32 id);
 std::vector<Batch> batchesOfGroup(const QString& group);  // newest date first
 void deleteBatch(qint32 id);
 void deleteBatchesOfPeriod(qint32 resetId);
+// One more message of a batch: a success adds 1 to counter; a failure appends
+// the number to not_sent ("-" or a missing value is replaced). The row is
+// updated where it stands, so a long list of failures is not read back each time.
+void countBatchSuccess(qint32 id);
+void addBatchFailure(qint32 id, const QString& number);
 
 // ---- sms_reset: resets of the sent-message counter ---------------------------
 

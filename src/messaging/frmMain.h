@@ -88,6 +88,13 @@ public:
     // Entry i describes item i of List2; two empty entries follow the members.
     std::vector<MemberRecord> GroupMembers;
 
+    // Sending (frmMainSend.cpp): the send to one number or to a group, which the
+    // scheduler also calls directly, and the resend of the numbers that failed.
+    void cmdSendMsg_Click();
+    void Command3_Click();
+    // Entry k is the (k+1)-th recipient of the latest group send.
+    std::vector<MemberRecord> Recipients;
+
     // Serial port settings.
     QGroupBox* fraCOMSettings;
     QLabel* lblPort;

@@ -1,0 +1,173 @@
+// What a group send costs the program itself for each message: the library
+// answers at once, so what is measured is the batch record's reads and writes,
+// the progress and send windows' updates (shown, offscreen) and the events run
+// between messages. The batch size grows from 100 to 10,000 recipients; the
+// cost per message should stay flat.
+
+#include "FakeSmsLibrary.h"
+
+#include "app/Forms.h"
+#include "app/Module1.h"
+#include "db/Database.h"
+#include "db/Starter.h"
+#include "db/Statements.h"
+#include "messaging/MessageEditor.h"
+#include "messaging/frmMain.h"
+#include "messaging/frmSMSSend.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramFolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMembers = 10000;
+const QString kGroup = QStringLiteral("Everyone");
+
+// Answers every send at once, and keeps no log of the calls a batch makes.
+class InstantLibrary : public FakeSmsLibrary {
+public:
+    int failEvery = 0;  // 0: every message goes out; n: every n-th fails
+
+    void setConcatenate(bool) override {}
+    void setDataCoding(int) override {}
+    void setValidityPeriod(const QString&) override {}
+    bool Connect() override { return true; }
+    void SendSms(const QString&, const QString&, bool, bool) override
+    {
+        ++sent_;
+        lastError = failEvery > 0 && sent_ % failEvery == 0 ? 1 : 0;
+    }
+    int LastError() const override { return lastError; }
+
+private:
+    int sent_ = 0;
+};
+
+InstantLibrary* library = nullptr;
+
+// Boxes would stop the batch; none is expected.
+class NoBoxes : public platform::Dialogs {
+public:
+    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon,
+                               const QString&) override
+    {
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
+        ++shown;
+        return platform::MsgAnswer::OK;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    int shown = 0;
+};
+NoBoxes boxes;
+
+void runBatches(benchmark::State& state, int failEvery)
+{
+    const int n = int(state.range(0));
+    frmMain& w = Forms::get<frmMain>();
+    w.show();
+    w.frm_txt->setText(QStringLiteral("1"));
+    w.to_txt->setText(QString::number(n));
+    library->failEvery = failEvery;
+    for (auto _ : state) {
+        w.cmdSendMsg_Click();
+        // Between batches: the window's next batch starts from the same state.
+        state.PauseTiming();
+        Module1::SendingRunning = 1;
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const frmSMSSend* progress = Forms::find<frmSMSSend>();
+    if (boxes.shown > 0 || !progress || progress->List3->count() != n)
+        state.SkipWithError("the batch did not go through");
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["per_message"] = benchmark::Counter(
+        double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_GroupSend(benchmark::State& state)
+{
+    runBatches(state, 0);
+}
+BENCHMARK(BM_GroupSend)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One message in ten fails: the record's list of failed numbers grows with the batch.
+void BM_GroupSendTenthFails(benchmark::State& state)
+{
+    runBatches(state, 10);
+}
+BENCHMARK(BM_GroupSendTenthFails)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Every message fails, as when the phone is unplugged early in the batch.
+void BM_GroupSendAllFail(benchmark::State& state)
+{
+    runBatches(state, 1);
+}
+BENCHMARK(BM_GroupSendAllFail)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir folder;
+    platform::setProgramFolder(folder.path());
+    platform::setDialogs(&boxes);
+    const QString path = QDir(folder.path()).filePath(QLatin1String(db::kFileName));
+    if (const QString error = db::createStarterDatabase(path, QDate::currentDate()); !error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (const auto error = db::open(path)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error->description));
+        return 1;
+    }
+    db::connection().transaction();
+    for (int i = 0; i < kMembers; ++i)
+        db::addContact(db::Contact{i + 1, QStringLiteral("Contact %1").arg(i, 5, 10, QLatin1Char('0')),
+                                   QStringLiteral("+4477009%1").arg(i, 5, 10, QLatin1Char('0')), kGroup});
+    db::connection().commit();
+
+    setSmsLibraryFactory([]() -> std::unique_ptr<SmsLibrary> {
+        auto made = std::make_unique<InstantLibrary>();
+        library = made.get();
+        return made;
+    });
+    Module1::SendingRunning = 1;
+    frmMain& w = Forms::get<frmMain>();
+    w.txtUnicode->setText(
+        QStringLiteral("Our offices are closed on Monday. Orders placed today ship on Tuesday."));
+    w.Combo1->setCurrentIndex(w.Combo1->findText(kGroup));
+    emit w.Combo1->activated(w.Combo1->currentIndex());
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (Form* form : Forms::loaded())
+        Forms::unload(form);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setSmsLibraryFactory({});
+    platform::setDialogs(nullptr);
+    db::close();
+    return 0;
+}

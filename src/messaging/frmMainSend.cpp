@@ -1,0 +1,531 @@
+// The send window's sending: one message to a typed number, a batch to the
+// ticked members of a range of a group, and the resend of the numbers a batch
+// failed to reach. Both batches run inside their click handlers; window events
+// run between messages and while the library waits, so the progress window's
+// Pause and Close act and the windows repaint during a long batch.
+
+#include "messaging/frmMain.h"
+
+#include "app/Forms.h"
+#include "app/Module1.h"
+#include "controls/button/KestaButton.h"
+#include "db/Statements.h"
+#include "messaging/MessageEditor.h"
+#include "messaging/frmSMSSend.h"
+#include "phone/SmsLibrary.h"
+#include "platform/Dialogs.h"
+#include "platform/NumericText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+using platform::MsgAnswer;
+using platform::MsgBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+const QString kTitle = QStringLiteral("KestaSMS");
+
+// One send or resend at a time. Events run while one does: the scheduler, or a
+// click on a send window that the progress window's closing enabled again,
+// must not start a second batch inside the first.
+bool sendRunning = false;
+
+class RunningSend {
+public:
+    RunningSend() { sendRunning = true; }
+    ~RunningSend() { sendRunning = false; }
+    RunningSend(const RunningSend&) = delete;
+    RunningSend& operator=(const RunningSend&) = delete;
+};
+
+// The value of text that reads as a number; nullopt when it does not.
+std::optional<double> numberIn(const QString& text)
+{
+    if (!platform::IsNumeric(text))
+        return std::nullopt;
+    bool ok = false;
+    double v = QLocale::system().toDouble(text.trimmed(), &ok);
+    if (!ok)
+        v = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || std::isnan(v))
+        return std::nullopt;
+    return v;
+}
+
+QString progressLine(qint32 m, qint32 n, qint32 s, qint32 f)
+{
+    return QStringLiteral("Sending %1 of Total: %2 Messages (Sent= %3 Failed=%4 )")
+        .arg(m)
+        .arg(n)
+        .arg(s)
+        .arg(f);
+}
+
+bool noFailures(const QString& notSent)
+{
+    return notSent.isEmpty() || notSent == QLatin1String("-");
+}
+
+// The sms_counter row of one batch: added by its first message, then kept up
+// to date. The row is found again by its own id, so a row added or removed
+// meanwhile by another window never takes the counts of this batch.
+class BatchRecord {
+public:
+    BatchRecord(QString msg, QString grp) : msg_(std::move(msg)), grp_(std::move(grp)) {}
+
+    void add(bool sent, const QString& number)
+    {
+        if (!id_) {
+            if (const std::optional<db::Reset> reset = db::newestReset())
+                resetId_ = reset->id;
+            db::NewBatch row;
+            row.date = QDate::currentDate();
+            row.counter = sent ? 1 : 0;
+            row.msg = msg_;
+            row.grp = grp_;
+            if (!sent)
+                row.notSent = number;
+            row.smsResetId = resetId_;
+            id_ = db::addBatch(row);
+            return;
+        }
+        if (sent)
+            db::countBatchSuccess(*id_);
+        else
+            db::addBatchFailure(*id_, number);
+    }
+
+    // The failed numbers as recorded; empty when nothing failed or nothing was recorded.
+    QString failedNumbers() const
+    {
+        if (!id_)
+            return {};
+        const std::optional<db::Batch> row = db::batchById(*id_);
+        return row && !noFailures(row->notSent) ? row->notSent : QString();
+    }
+
+private:
+    QString msg_;
+    QString grp_;
+    std::optional<qint32> id_;
+    std::optional<qint32> resetId_;
+};
+
+void applyMessageSettings(frmMain& w)
+{
+    SmsLibrary& lib = *w.objsms;
+    lib.setConcatenate(frmMain::value(w.chkConcatenate) == 1);
+    lib.setDataCoding(7);
+    // "1" with "Day" gives "1Da".
+    lib.setValidityPeriod(w.txtValidityPeriod->text() + w.cboValidity->currentText().left(2));
+}
+
+// Sends one message to the number in txtPhoneNo by the chosen message type:
+// `text` as a Unicode message, `plainText` as a 7/8-bit message or WAP push.
+// True when the library reports it sent; nullopt when a WAP push does not fit
+// (the operator has been told and the batch ends).
+std::optional<bool> sendMessage(frmMain& w, const QString& text, const QString& plainText)
+{
+    SmsLibrary& lib = *w.objsms;
+    const bool report = frmMain::value(w.chkDeliveryReport) == 1;
+    const bool alert = frmMain::value(w.chkAlert) == 1;
+    if (w.optWapPush->isChecked()) {
+        lib.setWapPushCreated(frmMain::value(w.chkCreatedOn) == 1);
+        lib.setWapPushAction(w.cboAction->currentIndex());
+        // "1" with "Week" gives "1W".
+        if (frmMain::value(w.chkExpiryTime) == 1)
+            lib.setWapPushExpiry(w.txtExpiryTime->text().trimmed() + w.cboExpiryTime->currentText().left(1));
+        lib.PrepareWapPush(w.txtPhoneNo->text(), plainText, w.txtWapPushUrl->text(), report, false);
+        if (lib.WapPushFits() == 0) {
+            MsgBox(
+                QStringLiteral("Can not send the message since Wap Push message exceeds permissible length."),
+                MsgButtons::OK, MsgIcon::Information, kTitle);
+            return std::nullopt;
+        }
+        lib.SendWapPush();
+    } else {
+        lib.SendSms(w.optUnicode->isChecked() ? text : plainText, w.txtPhoneNo->text(), report, alert);
+    }
+    return lib.LastError() == 0;
+}
+
+// Lists the failed numbers of a record in the failed frame, each ticked for
+// resending unless it reads as a number below 10.
+void fillFailedList(frmMain& w, const QString& notSent)
+{
+    w.List3->setUpdatesEnabled(false);
+    for (const QString& entry : notSent.split(QLatin1Char(','))) {
+        auto* item = new QListWidgetItem(entry);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        const std::optional<double> value = numberIn(entry);
+        item->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
+        w.List3->addItem(item);
+    }
+    w.List3->setUpdatesEnabled(true);
+}
+
+// The failed frame after a batch: shown with the batch's failed numbers, else hidden.
+void showFailures(frmMain& w, const BatchRecord& record)
+{
+    const QString failed = record.failedNumbers();
+    if (failed.isEmpty())
+        return;
+    w.Frame1->show();
+    fillFailedList(w, failed);
+}
+
+// "Total Sent SMS:" read again: the sum of the current period.
+void showPeriodSum(frmMain& w)
+{
+    const std::optional<db::Reset> reset = db::newestReset();
+    if (!reset)
+        return;
+    const std::optional<qint64> sum = db::periodSum(reset->id);
+    w.Label2->setText(sum ? QString::number(*sum) : QStringLiteral("No Message Send"));
+}
+
+// Both batches start alike: the progress window in front, the send window disabled.
+void startBatch(frmMain& w, frmSMSSend& progress, const QString& caption)
+{
+    progress.activateWindow();
+    progress.setFocus();
+    w.setEnabled(false);
+    progress.Label10->clear();
+    progress.Frame1->show();
+    progress.cmdclose->setEnabled(false);
+    progress.List3->clear();
+    progress.Label8->setText(w.txtUnicode->Text());
+    progress.Frame1->setTitle(caption);
+}
+
+// What a batch shows in the progress window, and the window events it lets
+// run between messages. A phone takes seconds per message; when it answers at
+// once, repainting after every message would cost more than the message
+// itself, so events run at most every few milliseconds then. Moving the
+// selection lays the whole list out again, so it moves only when the window is
+// about to repaint (and when the batch ends).
+class BatchView {
+public:
+    explicit BatchView(frmSMSSend& progress) : progress_(progress) {}
+    ~BatchView() { showSelection(); }
+    BatchView(const BatchView&) = delete;
+    BatchView& operator=(const BatchView&) = delete;
+
+    frmSMSSend& progress() { return progress_; }
+
+    void addResult(bool sent, const QString& item, qint32 successes)
+    {
+        progress_.List3->addItem(
+            (sent ? QStringLiteral("Successfully Sent to ") : QStringLiteral("Not Sent to... ")) + item);
+        // After failures this is an earlier line, not the success just added.
+        if (sent)
+            selected_ = successes - 1;
+    }
+
+    // `now`: whatever time has passed since the last run.
+    void runEvents(bool now = false)
+    {
+        if (!now && since_.isValid() && since_.elapsed() < kIntervalMs)
+            return;
+        showSelection();
+        QCoreApplication::processEvents();
+        since_.start();
+    }
+
+private:
+    void showSelection()
+    {
+        if (selected_ >= 0)
+            progress_.List3->setCurrentRow(selected_);
+        selected_ = -1;
+    }
+
+    static constexpr qint64 kIntervalMs = 20;
+    frmSMSSend& progress_;
+    qint32 selected_ = -1;
+    QElapsedTimer since_;
+};
+
+// Lets window events run, then honours Close (or the send window's unloading)
+// and Pause. False: the batch ends here.
+bool mayGoOn(frmMain& w, BatchView& view)
+{
+    for (;;) {
+        view.runEvents();
+        if (Module1::StopSending != 0 || w.isUnloaded())
+            return false;
+        if (Module1::SendingRunning != 0)
+            return true;
+        if (MsgBox(QStringLiteral("Message Seneding is paused. Do you want to resume ?"), MsgButtons::YesNo,
+                   MsgIcon::None) == MsgAnswer::Yes) {
+            Module1::SendingRunning = 1;
+            view.progress().ProgressBar2->hide();
+            view.progress().CommandButton1->setCaption(QStringLiteral("Pause"));
+        } else {
+            view.progress().runPauseIndicator();
+        }
+    }
+}
+
+void sendInstant(frmMain& w)
+{
+    const QString typed = w.txtimno->text();
+    const QString number = frmMain::trimBlanks(typed);
+    if (!platform::IsNumeric(number) || number.length() <= 9) {
+        MsgBox(QStringLiteral("Please enter valid mobile no to send Instant SMS"), MsgButtons::OK,
+               MsgIcon::Critical);
+        return;
+    }
+    SmsLibrary& lib = *w.objsms;
+    lib.setBaudRate(9600);
+    lib.setFlowControl(0);
+    lib.setDataCoding(7);
+    lib.setConcatenate(true);
+    lib.SendSms(w.txtUnicode->Text(), typed, frmMain::value(w.chkDeliveryReport) == 1,
+                frmMain::value(w.chkAlert) == 1);
+    if (!Module1::ShutdownMode.isEmpty() && !Module1::RunShutdownCommand(Module1::ShutdownMode))
+        MsgBox(QStringLiteral("The log-off or shut-down command could not be started."), MsgButtons::OK,
+               MsgIcon::Critical, kTitle);
+    if (lib.LastError() == 0)
+        MsgBox(QStringLiteral("Massege Sent to ") + typed, MsgButtons::OK, MsgIcon::Information);
+    else
+        MsgBox(QStringLiteral("Sendig Failed to ") + typed, MsgButtons::OK, MsgIcon::Information);
+}
+
+// The ticked members whose positions lie in the From/To range, clamped to the
+// member list; a fractional bound keeps the whole positions inside it.
+void collectRecipients(frmMain& w, double from, double to)
+{
+    w.Recipients.clear();
+    const qsizetype members = std::min<qsizetype>(w.List2->count(), qsizetype(w.GroupMembers.size()));
+    const double first = std::max(1.0, std::ceil(from));
+    const double last = std::min(double(members), std::floor(to));
+    if (first > last)
+        return;
+    for (qsizetype i = qsizetype(first) - 1; i < qsizetype(last); ++i) {
+        if (w.List2->item(int(i))->checkState() == Qt::Checked)
+            w.Recipients.push_back(w.GroupMembers[std::size_t(i)]);
+    }
+}
+
+void sendToGroup(frmMain& w)
+{
+    frmSMSSend& progress = Forms::show<frmSMSSend>();
+    Form::BusyScope keepProgress(&progress);
+    const QString group = w.Combo1->currentText();
+    startBatch(w, progress,
+               QStringLiteral("Sending Messages to ") + group + QStringLiteral(" Group, Please wait..."));
+    w.List3->clear();
+    w.Label8->setText(w.txtUnicode->Text());
+
+    const std::optional<double> from = numberIn(w.frm_txt->text());
+    const std::optional<double> to = numberIn(w.to_txt->text());
+    if (!from || !to || *from == 0 || *to == 0) {
+        MsgBox(QStringLiteral("To & From value is not correct"), MsgButtons::OK, MsgIcon::Information,
+               kTitle);
+        return;
+    }
+    if (*to < *from) {
+        MsgBox(QStringLiteral("FROM value can not be bigger than To value"), MsgButtons::OK,
+               MsgIcon::Information, kTitle);
+        return;
+    }
+    collectRecipients(w, *from, *to);
+    const qint32 n = qint32(w.Recipients.size());
+    if (n == 0) {
+        MsgBox(QStringLiteral("No member is ticked in the range From %1 To %2. Nothing was sent.")
+                   .arg(w.frm_txt->text().trimmed(), w.to_txt->text().trimmed()),
+               MsgButtons::OK, MsgIcon::Information, kTitle);
+        return;
+    }
+    progress.ProgressBar1->setMaximum(n);
+    progress.ProgressBar1->setValue(0);
+
+    const QString unicodeText = w.txtUnicode->Text();
+    const QString plainText = w.txtMessage->Text();
+    BatchRecord record(unicodeText, group);
+    qint32 s = 0;
+    qint32 f = 0;
+    qint32 p = 0;
+    // From the first send call on, an error ends the batch at once and silently.
+    bool sending = false;
+    BatchView view(progress);
+    try {
+        for (qint32 k = 1; k <= n; ++k) {
+            if (!mayGoOn(w, view))
+                return;
+            const MemberRecord recipient = w.Recipients[std::size_t(k - 1)];
+            w.txtPhoneNo->setText(frmMain::trimBlanks(recipient.mobile));
+            progress.labTo->setText(QStringLiteral("Sending Message to : ") + recipient.name);
+            progress.Label10->setText(progressLine(p + 1, n, s, f));
+            applyMessageSettings(w);
+            sending = true;
+            const std::optional<bool> sent = sendMessage(w, unicodeText, plainText);
+            if (!sent)
+                return;
+            if (*sent) {
+                ++s;
+                w.Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
+            } else {
+                ++f;
+            }
+            view.addResult(
+                *sent, recipient.mobile + QStringLiteral(" ( ") + recipient.name + QStringLiteral(" )"), s);
+            ++p;
+            progress.ProgressBar1->setValue(p);
+            progress.Label10->setText(progressLine(p, n, s, f));
+            record.add(*sent, w.txtPhoneNo->text());
+        }
+        // Closed during the last message: that is no normal end either.
+        view.runEvents(true);
+        if (Module1::StopSending != 0 || w.isUnloaded())
+            return;
+
+        progress.showEndOfBatch(f > 0);
+        if (Module1::ShutdownMode.length() == 1 && !Module1::RunShutdownCommand(Module1::ShutdownMode))
+            throw std::runtime_error("the log-off or shut-down command could not be started");
+        progress.cmdclose->setEnabled(true);
+        w.Frame1->hide();
+        w.setEnabled(true);
+        w.List3->clear();
+        showFailures(w, record);
+        showPeriodSum(w);
+    } catch (const std::exception&) {
+        if (!sending)
+            throw;
+    }
+}
+
+}  // namespace
+
+void frmMain::cmdSendMsg_Click()
+{
+    if (sendRunning)
+        return;
+    RunningSend running;
+    BusyScope busy(this);
+
+    Module1::StopSending = 0;
+    const bool connected = objsms->Connect();
+    // Closed while the phone was asked: nothing is sent from a closed window.
+    if (isUnloaded())
+        return;
+    if (!connected) {
+        MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
+               MsgIcon::Critical);
+        return;
+    }
+    if (trimBlanks(txtUnicode->Text()).isEmpty()) {
+        MsgBox(QStringLiteral("Please Enter SMS to send"));
+        return;
+    }
+    const bool group = !trimBlanks(Combo1->currentText()).isEmpty();
+    if (value(chkim) != 1 && !group) {
+        MsgBox(QStringLiteral("Please Select Group or Select Instant SMS"));
+        return;
+    }
+    if (group)
+        sendToGroup(*this);
+    else
+        sendInstant(*this);
+}
+
+void frmMain::Command3_Click()
+{
+    if (sendRunning)
+        return;
+    RunningSend running;
+    BusyScope busy(this);
+
+    frmSMSSend& progress = Forms::show<frmSMSSend>();
+    BusyScope keepProgress(&progress);
+    startBatch(*this, progress,
+               QStringLiteral("Resending Failed Messages to ") + Combo1->currentText() +
+                   QStringLiteral(" Group, Please wait..."));
+    Label8->setText(txtUnicode->Text());
+    const qint32 n = qint32(List3->count());
+    // An empty list leaves the bar as it is: a maximum of 0 would show it busy.
+    if (n > 0) {
+        progress.ProgressBar1->setMaximum(n);
+        progress.ProgressBar1->setValue(0);
+    }
+
+    // What is resent is the text the editor holds now, which may have been edited since the batch.
+    const QString text = Label8->text();
+    BatchRecord record(text, Combo1->currentText());
+    qint32 s = 0;
+    qint32 f = 0;
+    qint32 p = 0;
+    bool sending = false;
+    BatchView view(progress);
+    try {
+        for (qint32 i = 0; i < n && i < List3->count(); ++i) {
+            view.runEvents();
+            if (isUnloaded())
+                return;
+            const QListWidgetItem* item = List3->item(i);
+            if (item->checkState() != Qt::Checked)
+                continue;
+            const QString listed = item->text();
+            const QString number = trimBlanks(listed);
+            txtPhoneNo->setText(number);
+            progress.labTo->setText(QStringLiteral("Sending Message to : ") + listed);
+            applyMessageSettings(*this);
+            sending = true;
+            const std::optional<bool> sent = sendMessage(*this, text, text);
+            if (!sent)
+                return;
+            if (*sent) {
+                ++s;
+                Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
+            } else {
+                ++f;
+            }
+            progress.Label10->setText(progressLine(p + 1, n, s, f));
+            view.addResult(*sent, number, s);
+            ++p;
+            progress.ProgressBar1->setValue(p);
+            record.add(*sent, number);
+        }
+        view.runEvents(true);
+        if (isUnloaded())
+            return;
+
+        // Failures are not reported as a success: the box names them.
+        if (f == 0)
+            MsgBox(QStringLiteral("Message sent successfully."), MsgButtons::OK, MsgIcon::Information,
+                   kTitle);
+        else
+            MsgBox(QStringLiteral("Message sent to %1 of %2 numbers; sending failed to %3.")
+                       .arg(s)
+                       .arg(p)
+                       .arg(f),
+                   MsgButtons::OK, MsgIcon::Information, kTitle);
+        Frame1->hide();
+        progress.cmdclose->setEnabled(true);
+        setEnabled(true);
+        List3->clear();
+        showFailures(*this, record);
+        showPeriodSum(*this);
+    } catch (const std::exception&) {
+        if (!sending)
+            throw;
+    }
+}

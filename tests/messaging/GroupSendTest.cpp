@@ -1,0 +1,499 @@
+#include "SendFixture.h"
+
+#include "app/KestaSMS.h"
+#include "controls/button/KestaButton.h"
+#include "platform/ShutdownCommand.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+
+namespace {
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+class GroupSend : public SendTest {
+protected:
+    static void send(frmMain& w) { emit w.cmdSendMsg->Click(); }
+};
+
+TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
+{
+    frmMain& w = groupOf(5);
+    range(w, "2", "4");
+    QStringList linesBeforeSend;
+    QStringList recipientLines;
+    fake().setDefault("SendSms", [&] {
+        FakeSmsLibrary::Outcome o;
+        o.during = [&] {
+            linesBeforeSend << progress()->Label10->text();
+            recipientLines << progress()->labTo->text();
+            EXPECT_FALSE(w.isEnabled());
+            EXPECT_FALSE(progress()->cmdclose->isEnabled());
+        };
+        return o;
+    }());
+    send(w);
+
+    EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(sentTo(), (QStringList{number(2), number(3), number(4)}));
+    // Per message: the settings, the send, then its outcome.
+    EXPECT_EQ(fake().log().mid(0, 6),
+              (QStringList{"Connect()", "Concatenate=false", "DataCoding=7", "ValidityPeriod=1Da",
+                           "SendSms(Hello, " + number(2) + ", false, false)", "LastError"}));
+    ASSERT_EQ(w.Recipients.size(), 3u);
+    EXPECT_EQ(w.Recipients[0].name, "Member 2");
+    EXPECT_EQ(w.Recipients[2].id, 4);
+
+    frmSMSSend* p = progress();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->windowTitle(), "Sending Messages......");
+    EXPECT_EQ(p->Frame1->title(), "Sending Messages to Team Group, Please wait...");
+    EXPECT_EQ(p->Label8->text(), "Hello");
+    EXPECT_EQ(linesBeforeSend, (QStringList{"Sending 1 of Total: 3 Messages (Sent= 0 Failed=0 )",
+                                            "Sending 2 of Total: 3 Messages (Sent= 1 Failed=0 )",
+                                            "Sending 3 of Total: 3 Messages (Sent= 2 Failed=0 )"}));
+    EXPECT_EQ(recipientLines.last(), "Sending Message to : Member 4");
+    EXPECT_EQ(p->Label10->text(), "Sending 3 of Total: 3 Messages (Sent= 3 Failed=0 )");
+    EXPECT_EQ(p->ProgressBar1->maximum(), 3);
+    EXPECT_EQ(p->ProgressBar1->value(), 3);
+    EXPECT_EQ(items(p->List3).first(), "Successfully Sent to " + number(2) + " ( Member 2 )");
+    EXPECT_EQ(p->List3->currentRow(), 2);
+    EXPECT_FALSE(p->Frame2->isHidden());
+    EXPECT_EQ(p->Label1->text(), "SMS  Sent Successfully");
+    EXPECT_TRUE(p->cmdclose->isEnabled());
+
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.Frame1->isHidden());
+    EXPECT_EQ(w.Label1->text(), "3 / 3");
+    EXPECT_EQ(w.Label8->text(), "Hello");
+    EXPECT_EQ(w.txtPhoneNo->text(), number(4));
+    EXPECT_EQ(w.Label2->text(), "3");
+
+    const QList<QVariantList> rows = sqlRows(
+        "select date, status, counter, frm_counter, msg, grp, not_sent, sms_reset_id from sms_counter");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0], (QVariantList{QDate::currentDate().toString(Qt::ISODate), 1, 3, 0, "Hello", "Team",
+                                     "-", sqlValue("select max(id) from sms_reset")}));
+}
+
+TEST_F(GroupSend, UntickedMembersAreSkipped)
+{
+    frmMain& w = groupOf(5);
+    tick(w.List2, 2, false);
+    send(w);
+    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(4), number(5)}));
+    EXPECT_EQ(progress()->ProgressBar1->maximum(), 4);
+}
+
+TEST_F(GroupSend, RangesOutsideTheListAreClampedToIt)
+{
+    struct Case {
+        QString from, to;
+        QStringList members;
+    };
+    const std::vector<Case> cases = {
+        {"-3", "2", {"1", "2"}},
+        {"4", "99", {"4", "5"}},
+        {"1.5", "3.7", {"2", "3"}},
+        {" 2 ", "2", {"2"}},
+    };
+    frmMain& w = groupOf(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.from + ".." + c.to).toStdString());
+        fake().clearLog();
+        range(w, c.from, c.to);
+        send(w);
+        QStringList expected;
+        for (const QString& m : c.members)
+            expected << number(m.toInt());
+        EXPECT_EQ(sentTo(), expected);
+        EXPECT_TRUE(dialogs.boxes().empty());
+    }
+}
+
+TEST_F(GroupSend, BadRangesAreRefusedAndLeaveTheProgressWindowUp)
+{
+    struct Case {
+        QString from, to, message;
+    };
+    const QString notCorrect = "To & From value is not correct";
+    const std::vector<Case> cases = {
+        {"0", "5", notCorrect},  {"x", "5", notCorrect},
+        {"1", "", notCorrect},   {"1", "0", notCorrect},
+        {"  ", "3", notCorrect}, {"3", "2", "FROM value can not be bigger than To value"},
+    };
+    frmMain& w = groupOf(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.from + ".." + c.to).toStdString());
+        dialogs.clear();
+        range(w, c.from, c.to);
+        send(w);
+        ASSERT_EQ(dialogs.boxes().size(), 1u);
+        EXPECT_EQ(dialogs.last().text, c.message);
+        EXPECT_EQ(dialogs.last().title, "KestaSMS");
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_TRUE(sentTo().isEmpty());
+        EXPECT_FALSE(w.isEnabled());
+        ASSERT_NE(progress(), nullptr);
+        EXPECT_FALSE(progress()->cmdclose->isEnabled());
+        // The title-bar close box is the way out; it gives the send window back.
+        progress()->close();
+        flushDeletes();
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_TRUE(w.isEnabled());
+    }
+    EXPECT_EQ(sqlValue("select count(*) from sms_counter").toInt(), 0);
+}
+
+TEST_F(GroupSend, ARangeWithoutTickedMembersSendsAndRecordsNothing)
+{
+    frmMain& w = groupOf(3);
+    tick(w.List2, 1, false);
+    range(w, "2", "2");
+    send(w);
+    EXPECT_TRUE(sentTo().isEmpty());
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "No member is ticked in the range From 2 To 2. Nothing was sent.");
+    EXPECT_EQ(sqlValue("select count(*) from sms_counter").toInt(), 0);
+    EXPECT_TRUE(w.Recipients.empty());
+
+    // An empty group as well.
+    addContact(9, "Solo", "0799999999", "Other");
+    Forms::unload<frmMain>();
+    frmMain& again = load();
+    again.txtUnicode->setText("Hi");
+    sql("delete from smstable");
+    pick(again.Combo1, "Other");
+    ASSERT_EQ(again.List2->count(), 0);
+    range(again, "1", "3");
+    send(again);
+    EXPECT_EQ(FakeSmsLibrary::latest()->callsOf("SendSms"), 0);
+    EXPECT_EQ(sqlValue("select count(*) from sms_counter").toInt(), 0);
+}
+
+TEST_F(GroupSend, RecordsOfMixedOutcomesAndTheFailedFrame)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> sent;
+        int counter;
+        QString notSent;
+        int selectedAfter;  // the progress list's selection at the end
+    };
+    const std::vector<Case> cases = {
+        {"only the first sent", {true, false, false}, 1, number(2) + "," + number(3), 0},
+        {"only the first failed", {false, true}, 1, number(1), 0},
+        {"failures between successes", {true, false, true, false}, 2, number(2) + "," + number(4), 1},
+        {"none failed", {true, true}, 2, "-", 1},
+        {"all failed", {false, false}, 0, number(1) + "," + number(2), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sql("delete from sms_counter");
+        dialogs.clear();
+        Forms::unload<frmSMSSend>();
+        Forms::unload<frmMain>();
+        frmMain& w = groupOf(int(c.sent.size()));
+        for (bool ok : c.sent)
+            outcomes({ok});
+        send(w);
+        EXPECT_EQ(records(), (QList<QPair<int, QString>>{{c.counter, c.notSent}}));
+        EXPECT_EQ(progress()->List3->currentRow(), c.selectedAfter);
+        const int failed = int(std::count(c.sent.begin(), c.sent.end(), false));
+        if (failed == 0) {
+            EXPECT_TRUE(w.Frame1->isHidden());
+            EXPECT_EQ(w.List3->count(), 0);
+            EXPECT_EQ(progress()->Label1->text(), "SMS  Sent Successfully");
+        } else {
+            EXPECT_FALSE(w.Frame1->isHidden());
+            EXPECT_EQ(items(w.List3), c.notSent.split(","));
+            EXPECT_EQ(ticks(w.List3), QList<bool>(failed, true));
+            EXPECT_EQ(progress()->Label1->text(), "Some SMS Not Sent");
+            EXPECT_TRUE(items(progress()->List3)
+                            .contains("Not Sent to... " + number(c.sent[0] ? 2 : 1) + " ( Member " +
+                                      QString::number(c.sent[0] ? 2 : 1) + " )"));
+        }
+        EXPECT_TRUE(dialogs.boxes().empty());
+    }
+}
+
+TEST_F(GroupSend, StoredNumbersAreSentTrimmedAndListedAsStored)
+{
+    addContact(1, "Ann", "  0711111111 ", "Team");
+    addContact(2, "Bob", "5", "Team");
+    addContact(3, "Cid", "abc", "Team");
+    frmMain& w = chosen();
+    outcomes({false, false, false});
+    send(w);
+    EXPECT_EQ(sentTo(), (QStringList{"0711111111", "5", "abc"}));
+    EXPECT_EQ(items(progress()->List3).first(), "Not Sent to...   0711111111  ( Ann )");
+    EXPECT_EQ(records().first().second, "0711111111,5,abc");
+    // A number below 10 is listed unticked; text that is no number stays ticked.
+    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "5", "abc"}));
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{true, false, true}));
+}
+
+TEST_F(GroupSend, TheFailedFrameIsRefilledFromTheBatchAlone)
+{
+    frmMain& w = groupOf(2);
+    outcomes({false, true});
+    send(w);
+    ASSERT_EQ(items(w.List3), QStringList{number(1)});
+    outcomes({true, true});
+    send(w);
+    EXPECT_TRUE(w.Frame1->isHidden());
+    EXPECT_EQ(w.List3->count(), 0);
+    EXPECT_EQ(records().size(), 2);
+    EXPECT_EQ(w.Label2->text(), "3");
+}
+
+TEST_F(GroupSend, MessageTypesAndSettingsReachTheLibrary)
+{
+    frmMain& w = groupOf(2, "Unicode text");
+    w.txtMessage->setText("Plain text");
+    w.chkConcatenate->setChecked(true);
+    w.chkDeliveryReport->setChecked(true);
+    w.chkAlert->setChecked(true);
+    w.txtValidityPeriod->setText("12");
+    w.cboValidity->setCurrentText("Hour");
+
+    w.optNormal->setChecked(true);
+    range(w, "1", "1");
+    send(w);
+    EXPECT_EQ(fake().calls().mid(1), QStringList{"SendSms(Plain text, " + number(1) + ", true, true)"});
+    EXPECT_EQ(fake().sets(), (QStringList{"Concatenate=true", "DataCoding=7", "ValidityPeriod=12Ho"}));
+
+    Forms::unload<frmSMSSend>();
+    fake().clearLog();
+    w.optWapPush->setChecked(true);
+    w.chkCreatedOn->setChecked(true);
+    w.cboAction->setCurrentIndex(2);
+    w.chkExpiryTime->setChecked(true);
+    w.txtExpiryTime->setText("2");
+    w.cboExpiryTime->setCurrentText("Week");
+    w.txtWapPushUrl->setText("http://example.com/");
+    range(w, "1", "2");
+    fake().script("WapPushFits", FakeSmsLibrary::ok(1));
+    fake().script("WapPushFits", FakeSmsLibrary::ok(0));
+    send(w);
+    EXPECT_EQ(fake().log().mid(1, 11),
+              (QStringList{"Concatenate=true", "DataCoding=7", "ValidityPeriod=12Ho", "WapPushCreated=true",
+                           "WapPushAction=2", "WapPushExpiry=2W",
+                           "PrepareWapPush(" + number(1) + ", Plain text, http://example.com/, true, false)",
+                           "WapPushFits", "SendWapPush()", "LastError", "Concatenate=true"}));
+    // The second push does not fit: the batch ends there, without its end steps.
+    EXPECT_EQ(fake().callsOf("SendWapPush"), 1);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().text,
+              "Can not send the message since Wap Push message exceeds permissible length.");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(dialogs.last().title, "KestaSMS");
+    EXPECT_TRUE(progress()->Frame2->isHidden());
+    EXPECT_FALSE(progress()->cmdclose->isEnabled());
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_EQ(records().last(), qMakePair(1, QString("-")));
+}
+
+TEST_F(GroupSend, PauseAsksBeforeTheNextRecipientUntilYes)
+{
+    frmMain& w = groupOf(3);
+    duringSend(1, [] { progress()->CommandButton1_Click(); });
+    dialogs.answer(MsgAnswer::No);
+    dialogs.answer(MsgAnswer::Yes);
+    QList<int> sentWhileAsked;
+    dialogs.onBox = [&](const ScriptedDialogs::Box&) { sentWhileAsked << fake().callsOf("SendSms"); };
+    send(w);
+
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.boxes()[0].text, "Message Seneding is paused. Do you want to resume ?");
+    EXPECT_EQ(dialogs.boxes()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(dialogs.boxes()[0].icon, MsgIcon::None);
+    EXPECT_EQ(sentWhileAsked, (QList<int>{1, 1}));
+    EXPECT_EQ(sentTo().size(), 3);
+    EXPECT_EQ(Module1::SendingRunning, 1);
+    EXPECT_EQ(progress()->CommandButton1->Caption(), "Pause");
+    EXPECT_EQ(records().first().first, 3);
+}
+
+TEST_F(GroupSend, PauseThenResumeBeforeTheNextRecipientAsksNothing)
+{
+    frmMain& w = groupOf(2);
+    duringSend(1, [] {
+        progress()->CommandButton1_Click();
+        progress()->CommandButton1_Click();
+    });
+    send(w);
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(sentTo().size(), 2);
+}
+
+TEST_F(GroupSend, ClosingTheProgressWindowStopsBeforeTheNextRecipient)
+{
+    struct Case {
+        const char* name;
+        int closeDuring;  // which send
+        int members;
+        std::function<void()> close;
+    };
+    const std::vector<Case> cases = {
+        {"Close button", 2, 4, [] { progress()->cmdclose_Click(); }},
+        {"title-bar close box", 2, 4, [] { progress()->close(); }},
+        {"during the last message", 3, 3, [] { progress()->close(); }},
+        {"while the pause question is up", 0, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sql("delete from sms_counter");
+        Forms::unload<frmMain>();
+        startedCommands.clear();
+        Module1::ShutdownMode = "s";
+        frmMain& w = groupOf(c.members);
+        if (c.close) {
+            duringSend(c.closeDuring, c.close);
+        } else {
+            duringSend(2, [] { progress()->CommandButton1_Click(); });
+            dialogs.answer(MsgAnswer::Yes);
+            dialogs.onBox = [](const ScriptedDialogs::Box&) { progress()->close(); };
+        }
+        send(w);
+        dialogs.onBox = {};
+        flushDeletes();
+
+        EXPECT_EQ(sentTo().size(), std::min(c.closeDuring ? c.closeDuring : 2, c.members));
+        // The message under way when the window closed is recorded.
+        EXPECT_EQ(records().first().first, sentTo().size());
+        EXPECT_TRUE(startedCommands.isEmpty());
+        EXPECT_EQ(progress(), nullptr);
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_EQ(Module1::StopSending, 1);
+    }
+}
+
+TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const std::vector<Case> cases = {
+        {"send window closed", [] { Forms::find<frmMain>()->close(); }},
+        {"send window unloaded", [] { Forms::unload<frmMain>(); }},
+        {"program exit", [] { Forms::find<KestaSMS>()->mnuExit_Click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sql("delete from sms_counter");
+        startedCommands.clear();
+        Module1::ShutdownMode = "l";
+        Forms::get<KestaSMS>();
+        frmMain& w = groupOf(4);
+        FakeSmsLibrary* lib = &fake();
+        duringSend(2, c.leave);
+        send(w);
+        EXPECT_EQ(lib->callsOf("SendSms"), 2);
+        EXPECT_EQ(records().first().first, 2);
+        EXPECT_TRUE(startedCommands.isEmpty());
+        EXPECT_FALSE(Forms::isLoaded<frmMain>());
+        // The progress window, when still open, gives no send window back by closing.
+        Forms::unload<frmSMSSend>();
+        EXPECT_FALSE(Forms::isLoaded<frmMain>());
+        flushDeletes();
+        EXPECT_EQ(FakeSmsLibrary::alive(), 0);
+        for (Form* form : Forms::loaded())
+            Forms::unload(form);
+        flushDeletes();
+        Module1::releaseInstanceLock();
+    }
+}
+
+TEST_F(GroupSend, AWindowClosedWhileThePhoneIsAskedSendsNothing)
+{
+    frmMain& w = groupOf(2);
+    FakeSmsLibrary* lib = &fake();
+    FakeSmsLibrary::Outcome closing = FakeSmsLibrary::ok(true);
+    closing.during = [] { Forms::unload<frmMain>(); };
+    lib->script("Connect", closing);
+    send(w);
+    EXPECT_EQ(lib->callsOf("SendSms"), 0);
+    EXPECT_FALSE(Forms::isLoaded<frmSMSSend>());
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+TEST_F(GroupSend, ShutdownRunsAfterTheLastMessageBeforeTheRefill)
+{
+    frmMain& w = groupOf(2);
+    Module1::ShutdownMode = "s";
+    outcomes({true, false});
+    QStringList seen;
+    platform::setDetachedLauncher([&](const QString& program, const QStringList& args) {
+        seen << QString("sent %1, frame %2, close %3")
+                    .arg(fake().callsOf("SendSms"))
+                    .arg(w.List3->count())
+                    .arg(progress()->cmdclose->isEnabled());
+        startedCommands << (QStringList{program} + args).join(' ');
+        return true;
+    });
+    send(w);
+    EXPECT_EQ(seen, QStringList{"sent 2, frame 0, close 0"});
+    EXPECT_EQ(startedCommands.size(), 1);
+    EXPECT_EQ(w.List3->count(), 1);
+}
+
+TEST_F(GroupSend, AnErrorFromTheLibraryEndsTheBatchSilently)
+{
+    frmMain& w = groupOf(3);
+    outcomes({true});
+    FakeSmsLibrary::Outcome broken = FakeSmsLibrary::failed(1, "port gone");
+    broken.throws = true;
+    fake().script("SendSms", broken);
+    send(w);
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(sentTo().size(), 2);
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, "-"}}));
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_TRUE(progress()->Frame2->isHidden());
+}
+
+TEST_F(GroupSend, CountsGoPast16Bits)
+{
+    frmMain& w = groupOf(2);
+    duringSend(2, [this] { sql("update sms_counter set counter = 32767"); });
+    send(w);
+    EXPECT_EQ(records().first().first, 32768);
+    EXPECT_FALSE(progress()->Frame2->isHidden());
+}
+
+TEST_F(GroupSend, TheBatchKeepsToItsOwnRecord)
+{
+    frmMain& w = groupOf(3);
+    sql("insert into sms_counter (date, status, counter, frm_counter, msg, grp, sms_reset_id) "
+        "values ('2026-01-01', 1, 7, 0, 'old', 'Old', 1)");
+    // The counter window deletes this batch's record while the second message waits.
+    duringSend(2, [this] { sql("delete from sms_counter where msg = 'Hello'"); });
+    send(w);
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{7, "-"}}));
+}
+
+TEST_F(GroupSend, NoSecondBatchStartsInsideARunningOne)
+{
+    frmMain& w = groupOf(2);
+    duringSend(1, [&] {
+        w.cmdSendMsg_Click();
+        w.Command3_Click();
+    });
+    send(w);
+    EXPECT_EQ(fake().callsOf("Connect"), 1);
+    EXPECT_EQ(sentTo().size(), 2);
+    EXPECT_EQ(records().size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+#include "SendFixture.h"
+
+#include "controls/button/KestaButton.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+
+namespace {
+
+using platform::MsgIcon;
+
+class Resend : public SendTest {
+protected:
+    // The failed frame as a batch leaves it, with some entries unticked.
+    frmMain& failed(const QStringList& numbers, const QList<bool>& ticked, const QString& text = "Hello")
+    {
+        addContact(1, "Ann", "0711111111", "Team");
+        frmMain& w = chosen(text);
+        w.Label8->setText("the failed batch's text");
+        w.Frame1->show();
+        for (int i = 0; i < numbers.size(); ++i) {
+            auto* item = new QListWidgetItem(numbers[i], w.List3);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(ticked.value(i, true) ? Qt::Checked : Qt::Unchecked);
+        }
+        return w;
+    }
+    static void resend(frmMain& w) { emit w.Command3->Click(); }
+
+    QList<QVariantList> rows()
+    {
+        return sqlRows("select counter, not_sent, msg, grp, sms_reset_id from sms_counter order by id");
+    }
+};
+
+TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
+{
+    frmMain& w = failed({"0711111111", "0722222222", "0733333333"}, {true, false, true});
+    Module1::SendingRunning = 0;  // a pause does not hold a resend
+    Module1::ShutdownMode = "s";
+    QStringList lines;
+    fake().setDefault("SendSms", [&] {
+        FakeSmsLibrary::Outcome o;
+        o.during = [&] {
+            lines << progress()->Label10->text();
+            EXPECT_FALSE(w.isEnabled());
+        };
+        return o;
+    }());
+    resend(w);
+
+    EXPECT_EQ(fake().log(), (QStringList{"Concatenate=false", "DataCoding=7", "ValidityPeriod=1Da",
+                                         "SendSms(Hello, 0711111111, false, false)", "LastError",
+                                         "Concatenate=false", "DataCoding=7", "ValidityPeriod=1Da",
+                                         "SendSms(Hello, 0733333333, false, false)", "LastError"}));
+    frmSMSSend* p = progress();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Frame1->title(), "Resending Failed Messages to Team Group, Please wait...");
+    // The line is written after each result, never before a send.
+    EXPECT_EQ(lines, (QStringList{"", "Sending 1 of Total: 3 Messages (Sent= 1 Failed=0 )"}));
+    EXPECT_EQ(p->Label10->text(), "Sending 2 of Total: 3 Messages (Sent= 2 Failed=0 )");
+    EXPECT_EQ(p->ProgressBar1->maximum(), 3);
+    EXPECT_EQ(p->ProgressBar1->value(), 2);
+    EXPECT_EQ(items(p->List3),
+              (QStringList{"Successfully Sent to 0711111111", "Successfully Sent to 0733333333"}));
+    EXPECT_TRUE(p->Frame2->isHidden());
+    EXPECT_TRUE(p->cmdclose->isEnabled());
+    EXPECT_EQ(dialogs.texts(), QStringList{"Message sent successfully."});
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(dialogs.last().title, "KestaSMS");
+    EXPECT_TRUE(startedCommands.isEmpty());
+    EXPECT_EQ(w.Label1->text(), "2 / 3");
+    EXPECT_EQ(w.Label2->text(), "2");
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.Frame1->isHidden());
+    EXPECT_EQ(w.List3->count(), 0);
+    EXPECT_EQ(rows(),
+              (QList<QVariantList>{{2, "-", "Hello", "Team", sqlValue("select max(id) from sms_reset")}}));
+}
+
+TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
+{
+    frmMain& w = failed({"0711111111", "0722222222"}, {true, true});
+    outcomes({false, false});
+    resend(w);
+    EXPECT_EQ(items(progress()->List3),
+              (QStringList{"Not Sent to... 0711111111", "Not Sent to... 0722222222"}));
+    EXPECT_EQ(progress()->Label10->text(), "Sending 2 of Total: 2 Messages (Sent= 0 Failed=2 )");
+    // Failures are not reported as a success.
+    EXPECT_EQ(dialogs.texts(), QStringList{"Message sent to 0 of 2 numbers; sending failed to 2."});
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0722222222"}));
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{true, true}));
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111,0722222222"}}));
+}
+
+TEST_F(Resend, NothingTickedSendsAndRecordsNothing)
+{
+    for (const QStringList& listed : {QStringList{"0711111111", "0722222222"}, QStringList{}}) {
+        SCOPED_TRACE(listed.size());
+        Forms::unload<frmSMSSend>();
+        Forms::unload<frmMain>();
+        sql("delete from smstable");
+        dialogs.clear();
+        frmMain& w = failed(listed, {false, false});
+        resend(w);
+        EXPECT_EQ(fake().callsOf("SendSms"), 0);
+        EXPECT_EQ(sqlValue("select count(*) from sms_counter").toInt(), 0);
+        EXPECT_EQ(dialogs.texts(), QStringList{"Message sent successfully."});
+        EXPECT_TRUE(w.Frame1->isHidden());
+        EXPECT_EQ(w.List3->count(), 0);
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_GE(progress()->ProgressBar1->maximum(), 1);
+    }
+}
+
+TEST_F(Resend, SendsTheEditedTextToTrimmedNumbers)
+{
+    frmMain& w = failed({"  0711111111 "}, {true}, "Edited after the batch");
+    QString recipientLine;
+    duringSend(1, [&] { recipientLine = progress()->labTo->text(); });
+    resend(w);
+    EXPECT_EQ(sentTo(), QStringList{"0711111111"});
+    EXPECT_EQ(fake().calls(), QStringList{"SendSms(Edited after the batch, 0711111111, false, false)"});
+    EXPECT_EQ(recipientLine, "Sending Message to :   0711111111 ");
+    EXPECT_EQ(items(progress()->List3), QStringList{"Successfully Sent to 0711111111"});
+    EXPECT_EQ(w.Label8->text(), "Edited after the batch");
+    EXPECT_EQ(rows().first().value(2).toString(), "Edited after the batch");
+}
+
+TEST_F(Resend, ClosingTheProgressWindowDoesNotStopItButLeavingTheSendWindowDoes)
+{
+    {
+        frmMain& w = failed({"0711111111", "0722222222", "0733333333"}, {});
+        duringSend(1, [] { progress()->close(); });
+        resend(w);
+        EXPECT_EQ(sentTo().size(), 3);
+        EXPECT_EQ(records(), (QList<QPair<int, QString>>{{3, "-"}}));
+    }
+    flushDeletes();
+    Forms::unload<frmMain>();
+    sql("delete from smstable");
+    sql("delete from sms_counter");
+    dialogs.clear();
+    {
+        frmMain& w = failed({"0711111111", "0722222222", "0733333333"}, {});
+        FakeSmsLibrary* lib = &fake();
+        duringSend(2, [] { Forms::unload<frmMain>(); });
+        resend(w);
+        EXPECT_EQ(lib->callsOf("SendSms"), 2);
+        EXPECT_EQ(records(), (QList<QPair<int, QString>>{{2, "-"}}));
+        EXPECT_TRUE(dialogs.boxes().empty());
+    }
+    flushDeletes();
+    EXPECT_EQ(FakeSmsLibrary::alive(), 0);
+}
+
+}  // namespace
