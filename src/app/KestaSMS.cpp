@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -163,7 +164,10 @@ void KestaSMS::MDIForm_Unload()
         if (form != this)
             Forms::unload(form);
     }
-    QCoreApplication::quit();
+    // Ends the process's event loop; with none running (tests) a quit would
+    // instead make every later wait in the process return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::quit();
 }
 
 void KestaSMS::mnuNewSMS_Click()
