@@ -58,13 +58,8 @@ public:
 // The value of text that reads as a number; nullopt when it does not.
 std::optional<double> numberIn(const QString& text)
 {
-    if (!platform::IsNumeric(text))
-        return std::nullopt;
-    bool ok = false;
-    double v = QLocale::system().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || std::isnan(v))
+    const std::optional<double> v = platform::NumericValue(text);
+    if (!v || std::isnan(*v))
         return std::nullopt;
     return v;
 }

@@ -21,4 +21,18 @@ bool IsNumeric(const QString& text)
     return ok;
 }
 
+std::optional<double> NumericValue(const QString& text)
+{
+    if (!IsNumeric(text))
+        return std::nullopt;
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    double value = QLocale::system().toDouble(trimmed, &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace platform

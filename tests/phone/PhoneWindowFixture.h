@@ -1,25 +1,19 @@
 #pragma once
 
-#include "FakeSmsLibrary.h"
-#include "KestaTest.h"
+#include "SendWindowFixture.h"
 
-#include "app/Forms.h"
-#include "messaging/frmMain.h"
 #include "phone/frmautodetect.h"
 
-#include <functional>
+#include <algorithm>
+#include <stdexcept>
 
 // The send window and the phone windows over a scripted phone library, with a
 // scripted port test: ports listed in `existingPorts` exist, every other does not.
-class PhoneWindowTest : public KestaTest {
+class PhoneWindowTest : public SendWindowTest {
 protected:
     void SetUp() override
     {
-        KestaTest::SetUp();
-        FakeSmsLibrary::install([this](FakeSmsLibrary& fake) {
-            if (prepare)
-                prepare(fake);
-        });
+        SendWindowTest::SetUp();
         frmautodetect::setPortTest([this](qint32 n) {
             askedPorts.push_back(n);
             if (portTestFails > 0) {
@@ -32,15 +26,12 @@ protected:
 
     void TearDown() override
     {
-        KestaTest::TearDown();
+        SendWindowTest::TearDown();
         frmautodetect::setPortTest({});
-        FakeSmsLibrary::uninstall();
     }
 
-    frmMain& sendWindow() { return Forms::get<frmMain>(); }
-    FakeSmsLibrary& fake() { return *FakeSmsLibrary::latest(); }
+    frmMain& sendWindow() { return load(); }
 
-    std::function<void(FakeSmsLibrary&)> prepare;
     std::vector<qint32> existingPorts;
     std::vector<qint32> askedPorts;
     int portTestFails = 0;  // this many port tests throw before they answer again
