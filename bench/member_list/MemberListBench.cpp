@@ -1,18 +1,16 @@
 // How long choosing a group of 50,000 contacts takes in the send window: the
 // members read, listed (all ticked) and kept in GroupMembers.
 
+#include "BenchSupport.h"
 #include "FakeSmsLibrary.h"
 
 #include "app/Forms.h"
 #include "db/Database.h"
-#include "db/Starter.h"
 #include "db/Statements.h"
 #include "messaging/frmMain.h"
-#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QListWidget>
 #include <QTemporaryDir>
 
@@ -75,24 +73,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir folder;
-    platform::setProgramFolder(folder.path());
-    const QString path = QDir(folder.path()).filePath(QLatin1String(db::kFileName));
-    if (const QString error = db::createStarterDatabase(path, QDate::currentDate()); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!openBenchDatabase(folder.path()))
         return 1;
-    }
-    if (const auto error = db::open(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error->description));
-        return 1;
-    }
-    db::connection().transaction();
-    for (int i = 0; i < kMembers; ++i) {
-        // Ids past 16 bits and names out of id order, as a grown phonebook has them.
-        const int n = (i * 7919) % kMembers;
-        db::addContact(db::Contact{40000 + i, QStringLiteral("Contact %1").arg(n, 5, 10, QLatin1Char('0')),
-                                   QStringLiteral("+4477009%1").arg(n, 5, 10, QLatin1Char('0')), kGroup});
-    }
-    db::connection().commit();
+    // Ids past 16 bits and names out of id order, as a grown phonebook has them.
+    addBenchMembers(kGroup, kMembers, 40000, [](int i) { return (i * 7919) % kMembers; });
 
     FakeSmsLibrary::install();
     window = &Forms::get<frmMain>();

@@ -4,22 +4,20 @@
 // between messages. The batch size grows from 100 to 10,000 recipients; the
 // cost per message should stay flat.
 
+#include "BenchSupport.h"
 #include "FakeSmsLibrary.h"
 
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Database.h"
-#include "db/Starter.h"
 #include "db/Statements.h"
 #include "messaging/MessageEditor.h"
 #include "messaging/frmMain.h"
 #include "messaging/frmSMSSend.h"
 #include "platform/Dialogs.h"
-#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -132,22 +130,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir folder;
-    platform::setProgramFolder(folder.path());
     platform::setDialogs(&boxes);
-    const QString path = QDir(folder.path()).filePath(QLatin1String(db::kFileName));
-    if (const QString error = db::createStarterDatabase(path, QDate::currentDate()); !error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!openBenchDatabase(folder.path()))
         return 1;
-    }
-    if (const auto error = db::open(path)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error->description));
-        return 1;
-    }
-    db::connection().transaction();
-    for (int i = 0; i < kMembers; ++i)
-        db::addContact(db::Contact{i + 1, QStringLiteral("Contact %1").arg(i, 5, 10, QLatin1Char('0')),
-                                   QStringLiteral("+4477009%1").arg(i, 5, 10, QLatin1Char('0')), kGroup});
-    db::connection().commit();
+    addBenchMembers(kGroup, kMembers, 1, [](int i) { return i; });
 
     setSmsLibraryFactory([]() -> std::unique_ptr<SmsLibrary> {
         auto made = std::make_unique<InstantLibrary>();
