@@ -4,7 +4,7 @@
 #include "BenchSupport.h"
 #include "FakeSmsLibrary.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "messaging/frmMain.h"

@@ -7,7 +7,7 @@
 #include "BenchSupport.h"
 #include "FakeSmsLibrary.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
 #include "db/Database.h"
 #include "db/Statements.h"

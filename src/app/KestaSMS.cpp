@@ -1,8 +1,8 @@
 #include "app/KestaSMS.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
-#include "app/Pictures.h"
+#include "forms/Pictures.h"
 #include "messaging/frmMain.h"
 #include "phonebook/Edit_entry.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #include "app/Module1.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/welcome.h"
 #include "db/Database.h"
 #include "platform/Dialogs.h"

@@ -1,8 +1,8 @@
 #include "app/welcome.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/KestaSMS.h"
-#include "app/Pictures.h"
+#include "forms/Pictures.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // modem's information, and the hidden version button and modem terminal.
 #include "messaging/frmMain.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "controls/button/KestaButton.h"
 #include "phone/SmsLibrary.h"
 #include "phone/frmModemInfo.h"

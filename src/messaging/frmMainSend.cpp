@@ -6,7 +6,7 @@
 
 #include "messaging/frmMain.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "db/Statements.h"

@@ -1,8 +1,8 @@
 #include "messaging/frmSMSSend.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
-#include "app/WindowParts.h"
+#include "forms/WindowParts.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/frmMain.h"
 

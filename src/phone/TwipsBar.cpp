@@ -1,6 +1,6 @@
 #include "phone/TwipsBar.h"
 
-#include "app/WindowParts.h"
+#include "forms/WindowParts.h"
 
 TwipsBar::TwipsBar(QWidget* parent, const QColor& fill, int left, int top, int widthTwips, int heightTwips)
     : QFrame(parent)

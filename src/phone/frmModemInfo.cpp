@@ -1,7 +1,7 @@
 #include "phone/frmModemInfo.h"
 
-#include "app/Forms.h"
-#include "app/WindowParts.h"
+#include "forms/Forms.h"
+#include "forms/WindowParts.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/frmMain.h"
 #include "phone/SmsLibrary.h"

@@ -1,6 +1,6 @@
 #include "phone/frmautodetect.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/frmMain.h"

@@ -1,8 +1,8 @@
 #include "phone/frmdetect.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
-#include "app/WindowParts.h"
+#include "forms/WindowParts.h"
 #include "controls/button/KestaButton.h"
 #include "db/Statements.h"
 #include "messaging/frmMain.h"

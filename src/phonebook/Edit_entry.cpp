@@ -1,6 +1,6 @@
 #include "phonebook/Edit_entry.h"
 
-#include "app/WindowParts.h"
+#include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"

@@ -1,6 +1,6 @@
 #include "KestaTest.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/KestaSMS.h"
 #include "app/Module1.h"
 #include "app/welcome.h"

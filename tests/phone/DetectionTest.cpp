@@ -3,7 +3,7 @@
 #include "KestaTest.h"
 #include "ModemSimulator.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/frmMain.h"

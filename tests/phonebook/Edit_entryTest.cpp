@@ -1,6 +1,6 @@
 #include "KestaTest.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"

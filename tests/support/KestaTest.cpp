@@ -1,6 +1,6 @@
 #include "KestaTest.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "app/Module1.h"
 #include "db/Database.h"
 #include "db/Starter.h"

@@ -3,7 +3,7 @@
 #include "FakeSmsLibrary.h"
 #include "KestaTest.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "messaging/frmMain.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "app/Form.h"
+#include "forms/Form.h"
 
-#include "app/Forms.h"
+#include "forms/Forms.h"
 #include "db/Database.h"
 #include "platform/Dialogs.h"
 

@@ -1,9 +1,9 @@
 #include "KestaTest.h"
 
-#include "app/Forms.h"
-#include "app/KestaSMS.h"
+#include "forms/Forms.h"
 #include "db/Database.h"
 
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -43,7 +43,11 @@ TEST_F(FormsTest, UsingAWindowLoadsItOnceWithoutShowingIt)
 
 TEST_F(FormsTest, ShowingAnOpenWindowKeepsItsStateAndUnloadGivesAFreshOne)
 {
-    Forms::show<KestaSMS>();
+    QMainWindow shell;
+    auto* mdi = new QMdiArea(&shell);
+    shell.setCentralWidget(mdi);
+    Forms::setMdiArea(mdi);
+    shell.show();
     Counted& first = Forms::show<Counted>();
     ASSERT_NE(first.subWindow(), nullptr);
     EXPECT_TRUE(first.subWindow()->isMaximized());

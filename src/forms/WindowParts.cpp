@@ -1,4 +1,4 @@
-#include "app/WindowParts.h"
+#include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
 
