@@ -28,15 +28,17 @@ const QString kNoPhone = QStringLiteral("No Mobile Connected");
 const QString kConnectedTo = QStringLiteral("Connected To : ");
 
 // Hands each typed character of the terminal box to its handler before the
-// box takes it, as a key-press event does.
+// box takes it, as a key-press event does. It lives on the box itself and looks
+// at the window only for a key press: while the window is being destroyed its
+// children still get events (focus, hide), when the window is no longer whole.
 class TerminalKeys : public QObject {
 public:
-    explicit TerminalKeys(frmMain* form) : QObject(form), form_(form) {}
+    TerminalKeys(QObject* box, frmMain* form) : QObject(box), form_(form) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == form_->txtTerminal && event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress && watched == parent()) {
             const auto* key = static_cast<QKeyEvent*>(event);
             int keyAscii = 0;
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -62,7 +64,7 @@ void frmMain::connectPhoneLink()
     handle(btnsa, &KestaButton::Click, &frmMain::btnsa_Click);
     handle(cmdModemInformation, &KestaButton::Click, &frmMain::cmdModemInformation_Click);
     handle(cmdVersion, &KestaButton::Click, &frmMain::cmdVersion_Click);
-    txtTerminal->installEventFilter(new TerminalKeys(this));
+    txtTerminal->installEventFilter(new TerminalKeys(txtTerminal, this));
 }
 
 void frmMain::cmdOpenCOMPort_Click()

@@ -64,8 +64,8 @@ public:
     void hangUp();   // as a cable pulled out: the line goes dead at once
     void setSilent(bool silent) { m_silent = silent; }
 
-    QStringList commands() const { return m_commands; }  // every command line received
-    QList<Message> messages() const { return m_messages; }
+    const QStringList& commands() const { return m_commands; }  // every command line received
+    const QList<Message>& messages() const { return m_messages; }
     int pinAttempts() const { return m_pinAttempts; }
     int tries(const QString& number) const { return m_tries.value(number); }
 
