@@ -13,7 +13,11 @@ namespace ui {
 
 QLabel* label(QWidget* parent, const QString& text, const QRect& where)
 {
-    return place(new QLabel(text, parent), where);
+    auto* shown = place(new QLabel(parent), where);
+    // Labels show names and messages as typed: "<b>" is two brackets and a b, never bold.
+    shown->setTextFormat(Qt::PlainText);
+    shown->setText(text);
+    return shown;
 }
 
 QLineEdit* textBox(QWidget* parent, const QRect& where, const QString& text)
@@ -27,6 +31,8 @@ QComboBox* comboBox(QWidget* parent, const QRect& where, bool editable)
     if (editable) {
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
+        // What is typed stays what was typed: "Fa" is a new group, not "Family".
+        box->setCompleter(nullptr);
     }
     return box;
 }

@@ -41,9 +41,10 @@ W* place(W* widget, int x, int y, int w, int h)
     return widget;
 }
 
+// Plain text, whatever it holds.
 QLabel* label(QWidget* parent, const QString& text, const QRect& place);
 QLineEdit* textBox(QWidget* parent, const QRect& place, const QString& text = QString());
-// An editable list never adds typed text to its entries by itself.
+// An editable list never adds typed text to its entries and never completes it.
 QComboBox* comboBox(QWidget* parent, const QRect& place, bool editable = false);
 KestaButton* button(QWidget* parent, const QString& caption, const QRect& place);
 QCheckBox* checkBox(QWidget* parent, const QString& caption, const QRect& place);
