@@ -5,6 +5,7 @@
 #include "forms/Pictures.h"
 #include "messaging/frmMain.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/add_entry.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -72,8 +73,9 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
+    handle(mnuImportData, &QAction::triggered, &KestaSMS::mnuImportData_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnusdul, mnuImportData, mnuViewTemplates,
+    for (QAction* pending : {mnusdul, mnuViewTemplates,
                              mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
         pending->setEnabled(false);
 
@@ -187,6 +189,12 @@ void KestaSMS::mnuview_edit_Click()
     Edit_entry& form = Forms::show<Edit_entry>();
     form.setFocus();
     form.repaint();
+}
+
+void KestaSMS::mnuImportData_Click()
+{
+    add_entry& form = Forms::show<add_entry>();
+    form.setFocus();
 }
 
 void KestaSMS::showClock()

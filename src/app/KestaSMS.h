@@ -33,6 +33,7 @@ public:
     void mnuNewSMS_Click();
     void mnuExit_Click();
     void mnuview_edit_Click();
+    void mnuImportData_Click();
 
     QMenuBar* menuBar;
     QMenu* mnuFile;

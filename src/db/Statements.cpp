@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <utility>
+
 namespace db {
 
 namespace {
@@ -76,11 +78,26 @@ Contact readContact(const QSqlQuery& q)
     return Contact{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
 
+[[noreturn]] void throwError(const QSqlError& error)
+{
+    bool numeric = false;
+    const int number = error.nativeErrorCode().toInt(&numeric);
+    throw Error(numeric && number != 0 ? number : -1, error.text());
+}
+
+// A row loop that stopped on an error has not read every row.
+void checkRowsRead(const QSqlQuery& q)
+{
+    if (q.lastError().isValid())
+        throwError(q.lastError());
+}
+
 std::vector<Contact> readContacts(QSqlQuery q)
 {
     std::vector<Contact> contacts;
     while (q.next())
         contacts.push_back(readContact(q));
+    checkRowsRead(q);
     return contacts;
 }
 
@@ -142,6 +159,7 @@ QStringList groupList()
     QStringList groups;
     while (q.next())
         groups << q.value(0).toString();
+    checkRowsRead(q);
     return groups;
 }
 
@@ -197,6 +215,78 @@ void addContact(const Contact& c)
         .bind(c.mobile)
         .bind(c.group)
         .run();
+}
+
+struct ContactBatch::Rows {
+    static constexpr int kPerTransaction = 5000;
+
+    QSqlQuery insert{connection()};
+    bool open = false;
+    int pending = 0;
+    int stored = 0;
+
+    // Commits the open transaction; on failure its rows are rolled back and the error is returned.
+    std::optional<QSqlError> keep()
+    {
+        if (!open)
+            return std::nullopt;
+        open = false;
+        QSqlDatabase database = connection();
+        const int rows = std::exchange(pending, 0);
+        if (database.commit()) {
+            stored += rows;
+            return std::nullopt;
+        }
+        const QSqlError error = database.lastError();
+        database.rollback();
+        return error;
+    }
+};
+
+ContactBatch::ContactBatch() : rows_(std::make_unique<Rows>())
+{
+    if (!rows_->insert.prepare(QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, ?))")))
+        throwError(rows_->insert.lastError());
+}
+
+ContactBatch::~ContactBatch()
+{
+    rows_->keep();
+}
+
+void ContactBatch::add(const Contact& c)
+{
+    Rows& r = *rows_;
+    if (!r.open) {
+        QSqlDatabase database = connection();
+        if (!database.transaction())
+            throwError(database.lastError());
+        r.open = true;
+    }
+    r.insert.bindValue(0, c.id);
+    r.insert.bindValue(1, c.name);
+    r.insert.bindValue(2, c.mobile);
+    r.insert.bindValue(3, c.group);
+    if (!r.insert.exec()) {
+        const QSqlError error = r.insert.lastError();
+        r.keep();  // the rows before this one stay
+        throwError(error);
+    }
+    if (++r.pending >= Rows::kPerTransaction) {
+        if (const std::optional<QSqlError> error = r.keep())
+            throwError(*error);
+    }
+}
+
+void ContactBatch::finish()
+{
+    if (const std::optional<QSqlError> error = rows_->keep())
+        throwError(*error);
+}
+
+int ContactBatch::stored() const
+{
+    return rows_->stored;
 }
 
 void updateContact(const Contact& c)
