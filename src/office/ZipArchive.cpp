@@ -77,6 +77,14 @@ std::unique_ptr<QIODevice> ZipArchive::open(const QString& name, qint64 limit) c
     const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0)
         return nullptr;
+    // A part that says it is too large is refused before a byte is unpacked; one
+    // that says less than it holds is cut off while it streams in.
+    zip_stat_t stat;
+    if (zip_stat_index(zip_, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        stat.size > zip_uint64_t(limit))
+        throw Error(QStringLiteral("The .xlsx workbook cannot be read: a part of it unpacks to more than %1 MB (%2).")
+                        .arg(limit >> 20)
+                        .arg(name));
     zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
     if (!file)
         throw Error(QStringLiteral("The .xlsx workbook cannot be read: %1 (%2).")
