@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace office {
@@ -27,6 +29,9 @@ enum Record : quint16 {
     kStyle = 0x0293,
     kBof = 0x0809,
     kFilePass = 0x002F,
+    kFormula = 0x0006,
+    kBoolErr = 0x0205,
+    kString = 0x0207,
 };
 constexpr int kMaxRecordData = 8224;
 
@@ -294,12 +299,140 @@ SheetTabs biffSheetTabs(const QByteArray& stream)
                 name = QString::fromLatin1(data + 7, length);
             }
             tabs.names << name;
+            tabs.offsets.push_back(qFromLittleEndian<quint32>(data));
         } else if (type == kEof || type == kFilePass) {
             break;
         }
         at += 4 + size;
     }
     return tabs;
+}
+
+}  // namespace office
+
+namespace office {
+
+namespace {
+
+QString errorText(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    default: return QStringLiteral("#N/A");
+    }
+}
+
+// Walks the records of one sheet, from its BOF to its own EOF.
+class SheetRecords {
+public:
+    SheetRecords(const QByteArray& stream, quint32 offset) : stream_(stream), at_(offset) {}
+
+    // The next record; false at the sheet's end or where the records stop making sense.
+    bool next()
+    {
+        if (done_ || at_ + 4 > stream_.size())
+            return false;
+        type = qFromLittleEndian<quint16>(stream_.constData() + at_);
+        size = qFromLittleEndian<quint16>(stream_.constData() + at_ + 2);
+        if (at_ + 4 + size > stream_.size())
+            return false;
+        data = stream_.constData() + at_ + 4;
+        at_ += 4 + size;
+        if (type == kBof)
+            ++depth_;
+        else if (type == kEof && --depth_ <= 0)
+            done_ = true;
+        return depth_ > 0 || type == kEof;
+    }
+
+    // An XLUnicodeString starting in the current record, continued in CONTINUE records.
+    QString unicodeString()
+    {
+        if (size < 3)
+            return QString();
+        const int length = qFromLittleEndian<quint16>(data);
+        bool wide = data[2] & 1;
+        const char* p = data + 3;
+        const char* end = data + size;
+        QString text;
+        text.reserve(length);
+        while (text.size() < length) {
+            if (p + (wide ? 2 : 1) > end) {
+                // The rest is in a CONTINUE record, after a flag byte of its own.
+                if (!next() || type != kContinue || size < 1)
+                    break;
+                wide = data[0] & 1;
+                p = data + 1;
+                end = data + size;
+                continue;
+            }
+            text.append(QChar(wide ? qFromLittleEndian<quint16>(p) : quint8(*p)));
+            p += wide ? 2 : 1;
+        }
+        return text;
+    }
+
+    quint16 type = 0;
+    quint16 size = 0;
+    const char* data = nullptr;
+
+private:
+    const QByteArray& stream_;
+    qint64 at_;
+    int depth_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::vector<TextCell> biffValueCells(const QByteArray& stream, quint32 sheetOffset)
+{
+    std::vector<TextCell> cells;
+    SheetRecords records(stream, sheetOffset);
+    std::optional<TextCell> awaitingString;  // a formula whose text result comes in the next STRING record
+    while (records.next()) {
+        const char* d = records.data;
+        if (records.type == kString && awaitingString) {
+            awaitingString->text = records.unicodeString();
+            cells.push_back(*awaitingString);
+            awaitingString.reset();
+            continue;
+        }
+        awaitingString.reset();
+        if (records.size < 8 || (records.type != kFormula && records.type != kBoolErr))
+            continue;
+        TextCell cell{qFromLittleEndian<quint16>(d) + 1, qFromLittleEndian<quint16>(d + 2) + 1, QString()};
+        if (records.type == kBoolErr) {
+            cell.text = d[7] ? errorText(quint8(d[6])) : (d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            cells.push_back(cell);
+            continue;
+        }
+        if (records.size < 14)
+            continue;
+        const char* value = d + 6;
+        if (qFromLittleEndian<quint16>(value + 6) != 0xFFFF) {
+            const quint64 bits = qFromLittleEndian<quint64>(value);
+            double number = 0;
+            std::memcpy(&number, &bits, sizeof number);
+            cell.text = numberText(number);
+            cells.push_back(cell);
+            continue;
+        }
+        switch (quint8(value[0])) {
+        case 0: awaitingString = cell; break;
+        case 1: cell.text = value[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
+        case 2: cell.text = errorText(quint8(value[2])); break;
+        default: break;  // an empty text
+        }
+        if (!cell.text.isEmpty())
+            cells.push_back(cell);
+    }
+    return cells;
 }
 
 }  // namespace office

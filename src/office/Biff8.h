@@ -27,12 +27,24 @@ struct NamedSheet {
 QByteArray biff8Workbook(const std::vector<NamedSheet>& sheets, int active = 0);
 
 // What the global part of a Workbook stream says: every sheet's name (charts
-// and macro sheets included, in tab order) and which of them is the active tab.
+// and macro sheets included, in tab order), where its records start, and
+// which of them is the active tab.
 struct SheetTabs {
     QStringList names;
+    std::vector<quint32> offsets;
     int active = 0;
 };
 // Reads only what it understands; a stream it cannot follow gives no names.
 SheetTabs biffSheetTabs(const QByteArray& stream);
+
+// The cells of one sheet that FreeXL does not give as a sheet shows them: the
+// cached results of formulas, and TRUE/FALSE and error values, as texts.
+// Records that do not fit are left out.
+struct TextCell {
+    int row = 0;     // from 1
+    int column = 0;  // from 1
+    QString text;
+};
+std::vector<TextCell> biffValueCells(const QByteArray& stream, quint32 sheetOffset);
 
 }  // namespace office

@@ -4,6 +4,7 @@
 #include "office/XlsxFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -97,6 +98,9 @@ QString numberText(double value)
 
 Workbook Workbook::open(const QString& path)
 {
+    // A FIFO or a device would block or never end.
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        throw Error(QStringLiteral("The file is not an Excel workbook."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));

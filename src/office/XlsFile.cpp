@@ -39,10 +39,11 @@ public:
     explicit Handle(const QString& path)
     {
         const int code = freexl_open(QFile::encodeName(path).constData(), &handle_);
-        if (code != FREEXL_OK) {
+        if (code != FREEXL_OK || !handle_) {
+            // FreeXL may refuse a cell outside the sheet's stated size with no handle and no error.
             if (handle_)
                 freexl_close(handle_);
-            fail(code);
+            fail(code != FREEXL_OK ? code : FREEXL_CRAFTED_FILE);
         }
     }
     ~Handle() { freexl_close(handle_); }
@@ -54,33 +55,52 @@ private:
     const void* handle_ = nullptr;
 };
 
-// FreeXL lists worksheets only; find the one the workbook's active tab names.
-unsigned short activeWorksheet(const QString& path, const void* handle, unsigned int worksheets)
+// The Workbook stream as our own reader sees it; empty when it cannot follow the file.
+QByteArray workbookStream(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return QByteArray();
     const QByteArray bytes = file.readAll();
-    std::optional<QByteArray> stream;
     try {
-        stream = compoundStream(bytes, QStringLiteral("Workbook"));
+        std::optional<QByteArray> stream = compoundStream(bytes, QStringLiteral("Workbook"));
         if (!stream)
             stream = compoundStream(bytes, QStringLiteral("Book"));
+        return stream.value_or(QByteArray());
     } catch (const Error&) {
-        return 0;  // FreeXL could read it: take its first sheet
+        return QByteArray();  // FreeXL could read it: take what FreeXL gives
     }
-    if (!stream)
-        return 0;
-    const SheetTabs tabs = biffSheetTabs(*stream);
-    if (tabs.active < 0 || tabs.active >= tabs.names.size())
-        return 0;
-    const QByteArray wanted = tabs.names.at(tabs.active).toUtf8();
-    for (unsigned int i = 0; i < worksheets; ++i) {
+}
+
+struct Chosen {
+    unsigned short index = 0;           // among FreeXL's worksheets
+    std::optional<quint32> offset;      // where its records start in the stream
+};
+
+// FreeXL lists worksheets only: find the one the workbook's active tab names,
+// else its first, and where that sheet's records start.
+Chosen chooseWorksheet(const QByteArray& stream, const void* handle, unsigned int worksheets)
+{
+    const SheetTabs tabs = biffSheetTabs(stream);
+    const auto nameOf = [&](unsigned int i) {
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, (unsigned short)i, &name) == FREEXL_OK && name && wanted == name)
-            return (unsigned short)i;
+        return freexl_get_worksheet_name(handle, (unsigned short)i, &name) == FREEXL_OK && name
+                   ? QString::fromUtf8(name)
+                   : QString();
+    };
+    const auto offsetOf = [&](const QString& name) -> std::optional<quint32> {
+        const qsizetype tab = tabs.names.indexOf(name);
+        if (tab < 0 || std::size_t(tab) >= tabs.offsets.size())
+            return std::nullopt;
+        return tabs.offsets[std::size_t(tab)];
+    };
+    if (tabs.active >= 0 && tabs.active < tabs.names.size()) {
+        for (unsigned int i = 0; i < worksheets; ++i) {
+            if (nameOf(i) == tabs.names.at(tabs.active))
+                return Chosen{(unsigned short)i, offsetOf(tabs.names.at(tabs.active))};
+        }
     }
-    return 0;
+    return Chosen{0, offsetOf(nameOf(0))};
 }
 
 QString cellText(const FreeXL_CellValue& value)
@@ -116,7 +136,9 @@ Sheet readXls(const QString& path)
     Sheet sheet;
     if (worksheets == 0)
         return sheet;
-    code = freexl_select_active_worksheet(handle.get(), activeWorksheet(path, handle.get(), worksheets));
+    const QByteArray stream = workbookStream(path);
+    const Chosen chosen = chooseWorksheet(stream, handle.get(), worksheets);
+    code = freexl_select_active_worksheet(handle.get(), chosen.index);
     if (code != FREEXL_OK)
         fail(code);
     unsigned int rows = 0;
@@ -135,6 +157,14 @@ Sheet readXls(const QString& path)
             const QString text = cellText(value);
             if (!text.isEmpty())
                 sheet.set(int(r) + 1, c + 1, text.left(kMaxCellText));
+        }
+    }
+    // Formula results, TRUE/FALSE and error cells come from the records themselves:
+    // FreeXL leaves the first out and gives the others as numbers.
+    if (chosen.offset) {
+        for (const TextCell& cell : biffValueCells(stream, *chosen.offset)) {
+            if (cell.column <= kBiff8MaxColumns)
+                sheet.set(cell.row, cell.column, cell.text.left(kMaxCellText));
         }
     }
     return sheet;

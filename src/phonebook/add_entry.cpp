@@ -410,11 +410,15 @@ QString add_entry::readvcf(const QString& filepath)
             if (numbur.startsWith(QLatin1Char('9')) || numbur.startsWith(QLatin1String("09")) ||
                 numbur.startsWith(QLatin1String("+9")) || numbur.startsWith(QLatin1String("009"))) {
                 checkItem(listvcf, nam + QStringLiteral("---->") + numbur, Qt::Checked);
-                const qsizetype count = listvcf->count();
-                VcfNames.resize(count);
-                VcfNumbers.resize(count);
-                VcfNames[count - 1] = nam;
-                VcfNumbers[count - 1] = numbur;
+                // Both grow to the list's count; the first entry takes the empty element a scan starts with.
+                const qsizetype index = listvcf->count() - 1;
+                if (index < VcfNames.size()) {
+                    VcfNames[index] = nam;
+                    VcfNumbers[index] = numbur;
+                } else {
+                    VcfNames.append(nam);
+                    VcfNumbers.append(numbur);
+                }
             }
         }
     }

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -433,6 +434,63 @@ TEST_F(WorkbookTest, XlsFromAnotherWriterIsReadFromItsActiveSheet)
         {5, 1, "12345"}, {5, 2, "1.5"},         {6, 1, "2024-03-05"}, {6, 2, "-42"},
     };
     EXPECT_EQ(cellsOf(book.activeSheet()), expected);
+}
+
+// Records FreeXL passes over: cached formula results (number, text, TRUE, error,
+// empty text) and TRUE/FALSE and error cells.
+TEST_F(WorkbookTest, XlsFormulaResultsAndTrueFalseCellsAreRead)
+{
+    const auto record = [](quint16 type, const QByteArray& data) {
+        QByteArray r(4, '\0');
+        qToLittleEndian(type, r.data());
+        qToLittleEndian(quint16(data.size()), r.data() + 2);
+        return r + data;
+    };
+    const auto cellHead = [](int row, int column) {
+        QByteArray head(6, '\0');
+        qToLittleEndian(quint16(row - 1), head.data());
+        qToLittleEndian(quint16(column - 1), head.data() + 2);
+        qToLittleEndian(quint16(15), head.data() + 4);
+        return head;
+    };
+    const auto formula = [&](int row, int column, const QByteArray& value) {
+        // Cached value, no flags, no chain, and the formula =2.
+        return record(0x0006, cellHead(row, column) + value + QByteArray(6, '\0') +
+                                  QByteArray::fromHex("03001e0200"));
+    };
+    // A result that is no number: its type, its value, and FF FF at the end.
+    const auto special = [](quint8 type, quint8 value) {
+        QByteArray v(8, '\0');
+        v[0] = char(type);
+        v[2] = char(value);
+        v[6] = v[7] = char(0xFF);
+        return v;
+    };
+    QByteArray number(8, '\0');
+    qToLittleEndian(quint64(0x42026580B7500000ULL), number.data());  // 9876543210.0
+    const QByteArray records =
+        formula(2, 1, number) + formula(3, 1, special(0, 0)) + record(0x0207, QByteArray::fromHex("030000") + "Kai") +
+        formula(4, 1, special(1, 1)) + formula(5, 1, special(2, 0x07)) + formula(6, 1, special(3, 0)) +
+        record(0x0205, cellHead(7, 1) + QByteArray::fromHex("0000")) +
+        record(0x0205, cellHead(8, 1) + QByteArray::fromHex("2a01"));
+
+    Sheet sheet;
+    sheet.set(1, 1, QStringLiteral("Name"));
+    sheet.set(9, 2, QStringLiteral("end"));  // the sheet's stated size covers the cells added
+    QByteArray stream = office::biff8Workbook({{QStringLiteral("Sheet1"), &sheet}});
+    const qsizetype window2 = stream.lastIndexOf(QByteArray("\x3E\x02\x12\x00", 4));
+    ASSERT_GT(window2, 0);
+    stream.insert(window2, records);
+    writeFile(path("formulas.xls"), office::compoundFile(QStringLiteral("Workbook"), stream));
+
+    const std::vector<Cell> expected{{1, 1, "Name"},    {2, 1, "9876543210"}, {3, 1, "Kai"},   {4, 1, "TRUE"},
+                                     {5, 1, "#DIV/0!"}, {7, 1, "FALSE"},      {8, 1, "#N/A"}, {9, 2, "end"}};
+    EXPECT_EQ(cellsOf(Workbook::open(path("formulas.xls")).activeSheet()), expected);
+    QString skip;
+    const std::optional<Independent> found = readIndependently(path("formulas.xls"), &skip);
+    if (!found)
+        GTEST_SKIP() << skip.toStdString();
+    EXPECT_EQ(found->cells, expected);
 }
 
 TEST_F(WorkbookTest, XlsActiveTabIsFoundByItsNameAndFallsBackToTheFirstSheet)

@@ -7,6 +7,7 @@
                                      numbers as numbers)
     workbook_tool.py write-xls FILE  writes a two-sheet .xls whose second sheet is
                                      active, with numbers, texts and a date
+TRUE/FALSE and error values are given as the texts a sheet shows.
 
 .xls files are read with xlrd and written with xlwt, .xlsx files read with
 openpyxl (Debian: python3-xlrd, python3-xlwt, python3-openpyxl). Exits with 3
@@ -25,12 +26,19 @@ def need(module):
         sys.exit(3)
 
 
+def shown(value):
+    """TRUE and FALSE as a sheet shows them; other values as they are."""
+    if isinstance(value, bool):
+        return "TRUE" if value else "FALSE"
+    return value
+
+
 def read(path):
     if path.lower().endswith(".xlsx"):
         openpyxl = need("openpyxl")
         book = openpyxl.load_workbook(path)
         sheet = book.active
-        cells = [[c.row, c.column, c.value] for row in sheet.iter_rows() for c in row if c.value is not None]
+        cells = [[c.row, c.column, shown(c.value)] for row in sheet.iter_rows() for c in row if c.value is not None]
         return {"sheets": book.sheetnames, "active": book.index(sheet), "cells": cells}
     xlrd = need("xlrd")
     book = xlrd.open_workbook(path)
@@ -41,7 +49,11 @@ def read(path):
     for r in range(sheet.nrows):
         for c in range(sheet.ncols):
             cell = sheet.cell(r, c)
-            if cell.ctype != xlrd.XL_CELL_EMPTY:
+            if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+                cells.append([r + 1, c + 1, shown(bool(cell.value))])
+            elif cell.ctype == xlrd.XL_CELL_ERROR:
+                cells.append([r + 1, c + 1, xlrd.error_text_from_code[cell.value]])
+            elif cell.ctype != xlrd.XL_CELL_EMPTY and cell.value != "":
                 cells.append([r + 1, c + 1, cell.value])
     return {"sheets": book.sheet_names(), "active": active, "cells": cells}
 
