@@ -181,6 +181,29 @@ WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
     return info;
 }
 
+// The text of a string element (shared or inline): its runs joined, without the
+// phonetic readings shown above East Asian text. Reads to the element's end.
+QString richText(QXmlStreamReader& xml, QLatin1StringView element)
+{
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == element)
+                break;
+        }
+    }
+    return text;
+}
+
 std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& name)
 {
     std::vector<QString> strings;
@@ -189,26 +212,9 @@ std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& nam
     Part part(zip, name);
     if (!part.exists())
         return strings;
-    QString current;
-    int phonetic = 0;  // readings shown above East Asian text are not part of the value
     while (!part.xml.atEnd()) {
-        switch (part.xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (part.xml.name() == QLatin1String("si"))
-                current.clear();
-            else if (part.xml.name() == QLatin1String("rPh"))
-                ++phonetic;
-            else if (part.xml.name() == QLatin1String("t") && phonetic == 0)
-                current += part.xml.readElementText(QXmlStreamReader::IncludeChildElements);
-            break;
-        case QXmlStreamReader::EndElement:
-            if (part.xml.name() == QLatin1String("si"))
-                strings.push_back(unescape(current));
-            else if (part.xml.name() == QLatin1String("rPh"))
-                --phonetic;
-            break;
-        default: break;
-        }
+        if (part.xml.readNext() == QXmlStreamReader::StartElement && part.xml.name() == QLatin1String("si"))
+            strings.push_back(unescape(richText(part.xml, QLatin1String("si"))));
     }
     part.check();
     return strings;
@@ -330,27 +336,6 @@ QString dateText(double serial, DateKind kind, bool date1904)
     }
 }
 
-QString inlineText(QXmlStreamReader& xml)
-{
-    QString text;
-    int phonetic = 0;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("rPh"))
-                ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (token == QXmlStreamReader::EndElement) {
-            if (xml.name() == QLatin1String("rPh"))
-                --phonetic;
-            else if (xml.name() == QLatin1String("is"))
-                break;
-        }
-    }
-    return text;
-}
-
 struct SheetContext {
     const std::vector<QString>& strings;
     const std::vector<DateKind>& styles;
@@ -427,7 +412,7 @@ Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetConte
             if (xml.name() == QLatin1String("v"))
                 value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             else if (xml.name() == QLatin1String("is"))
-                value = inlineText(xml);
+                value = richText(xml, QLatin1String("is"));
             else
                 xml.skipCurrentElement();
         }

@@ -2,6 +2,7 @@
 // the vCard folder import, with the database refusing part-way.
 
 #include "KestaTest.h"
+#include "WidgetLists.h"
 
 #include "app/KestaSMS.h"
 #include "db/Statements.h"
@@ -112,30 +113,6 @@ protected:
         sql(QStringLiteral("create trigger refuse %1 begin select raise(abort, 'disk I/O error'); end").arg(when));
     }
 
-    static void choose(QComboBox* combo, const QString& text)
-    {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-
-    static QStringList entries(const QComboBox* combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
-
-    static QStringList entries(const QListWidget* list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    }
-
     static QStringList ticked(const QListWidget* list)
     {
         QStringList texts;
@@ -144,13 +121,6 @@ protected:
                 texts << list->item(i)->text();
         }
         return texts;
-    }
-
-    static void tick(QListWidget* list, const QString& text, bool on = true)
-    {
-        const auto found = list->findItems(text, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << text.toStdString();
-        found.front()->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
 
     static QStringList shownFrames(const add_entry& w)
@@ -200,10 +170,10 @@ TEST_F(AddEntryTest, OpensFromTheMenuWithTheImportModeAndEveryGroupList)
     EXPECT_TRUE(w.Text4->isHidden());
     EXPECT_EQ(w.KestaButton2->Caption(), QStringLiteral("Export "));
     for (QComboBox* combo : {w.Combo1, w.Combo2}) {
-        EXPECT_EQ(entries(combo), (QStringList{"Family", "Work"}));
+        EXPECT_EQ(entriesOf(combo), (QStringList{"Family", "Work"}));
         EXPECT_EQ(combo->currentText(), QString());
     }
-    EXPECT_EQ(entries(w.List1), (QStringList{"Family", "Work"}));
+    EXPECT_EQ(entriesOf(w.List1), (QStringList{"Family", "Work"}));
     EXPECT_TRUE(ticked(w.List1).isEmpty());
     EXPECT_TRUE(w.Combo2->isEditable());
     EXPECT_EQ(w.Combo2->completer(), nullptr);
@@ -230,7 +200,7 @@ TEST_F(AddEntryTest, ImportAsksForAGroupBeforeAnyFile)
     EXPECT_EQ(dialogs.boxes().size(), 1u);
     expectBox("Please Select Group", MsgIcon::Critical);
 
-    choose(w.Combo1, "Work");
+    chooseEntry(w.Combo1, "Work");
     w.Command2->click();  // the new group's box wins over the choice
     EXPECT_FALSE(w.Text4->isHidden());
     w.Command1->click();
@@ -310,13 +280,13 @@ TEST_F(AddEntryTest, ImportIntoANewGroupRefreshesOnlyTheImportList)
     EXPECT_EQ(maxId(), 1);
     EXPECT_TRUE(w.Text4->isHidden());
     EXPECT_EQ(w.Text4->text(), QStringLiteral(" Friends"));
-    EXPECT_EQ(entries(w.Combo1), QStringList{" Friends"});
+    EXPECT_EQ(entriesOf(w.Combo1), QStringList{" Friends"});
     EXPECT_EQ(w.Combo1->currentIndex(), -1);
     EXPECT_EQ(w.Combo2->count(), 0);
     EXPECT_EQ(w.List1->count(), 0);
 
     // Importing the same sheet into the group again stores every contact again.
-    choose(w.Combo1, " Friends");
+    chooseEntry(w.Combo1, " Friends");
     importFile(w, path);
     EXPECT_EQ(members(" Friends").size(), 2u);
 }
@@ -356,7 +326,7 @@ TEST_F(AddEntryTest, ACancelledOrUnreadableFileStoresNothing)
 
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(w.Text4->isHidden());
-    EXPECT_EQ(entries(w.Combo1), QStringList{"Work"});
+    EXPECT_EQ(entriesOf(w.Combo1), QStringList{"Work"});
 
     // The window is still fit for a good file.
     w.Text1->setText("A");
@@ -374,7 +344,7 @@ TEST_F(AddEntryTest, AnImportTheDatabaseStopsKeepsTheContactsStoredBeforeIt)
 
     add(1, "Amy", "1", "Work");
     add_entry& w = open();
-    choose(w.Combo1, "Work");
+    chooseEntry(w.Combo1, "Work");
     refuse("before insert on smstable when new.name = 'Contact 11000'");
     importFile(w, path);
     ASSERT_EQ(dialogs.boxes().size(), 2u);
@@ -434,8 +404,8 @@ TEST_F(AddEntryExportTest, NoTickedGroupAsksForOneBeforeAnyDialog)
 TEST_F(AddEntryExportTest, TickedGroupsInListOrderNewestFirstWithTheirCount)
 {
     add_entry& w = open();
-    tick(w.List1, "Work");
-    tick(w.List1, "Family");
+    tickEntry(w.List1, "Work");
+    tickEntry(w.List1, "Family");
     for (const char* name : {"phonebook.xls", "phonebook.xlsx"}) {
         SCOPED_TRACE(name);
         dialogs.clear();
@@ -465,8 +435,8 @@ TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutEx
 {
     add_entry& w = open();
     sql("delete from smstable where f1 = 'Family'");
-    tick(w.List1, "Family");
-    tick(w.List1, "Work");
+    tickEntry(w.List1, "Family");
+    tickEntry(w.List1, "Work");
     exportTo(w, file("book"));
     expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("book.xls"),
               MsgIcon::Information);
@@ -480,7 +450,7 @@ TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutEx
 TEST_F(AddEntryExportTest, AWorkbookThatCannotBeWrittenIsReportedNotCounted)
 {
     add_entry& w = open();
-    tick(w.List1, "Work");
+    tickEntry(w.List1, "Work");
     exportTo(w, file("no/such/folder/book.xls"));
     ASSERT_EQ(dialogs.boxes().size(), 2u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
@@ -493,7 +463,7 @@ TEST_F(AddEntryExportTest, AWorkbookThatCannotBeWrittenIsReportedNotCounted)
     batch.finish();
     Forms::unload<add_entry>();
     add_entry& again = open();
-    tick(again.List1, "Many");
+    tickEntry(again.List1, "Many");
     dialogs.clear();
     exportTo(again, file("many.xls"));
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral(".xlsx"))) << dialogs.last().text.toStdString();
@@ -558,7 +528,7 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
     EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::Folder);
     EXPECT_EQ(dialogs.last().title, QStringLiteral("Select Folder to import .vcf files"));
 
-    EXPECT_EQ(entries(w.listvcf), kListed);
+    EXPECT_EQ(entriesOf(w.listvcf), kListed);
     EXPECT_EQ(ticked(w.listvcf), kListed);
     EXPECT_EQ(w.VcfNames, (QStringList{"Family Given   ", "Kumar Ravi", "No Name", "NO Name", "", "Zoë Ann"}));
     EXPECT_EQ(w.VcfNumbers,
@@ -570,7 +540,7 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
 
     // A second scan replaces the list.
     scan(w, backupFolder());
-    EXPECT_EQ(entries(w.listvcf), kListed);
+    EXPECT_EQ(entriesOf(w.listvcf), kListed);
     EXPECT_EQ(w.VcfNames.size(), kListed.size());
 }
 
@@ -617,7 +587,7 @@ TEST_F(AddEntryVcfTest, TheTargetGroupControlsSetTheImportButton)
 {
     add(1, "Amy", "1", "Work");
     add_entry& w = open();
-    choose(w.Combo2, "Work");
+    chooseEntry(w.Combo2, "Work");
     EXPECT_FALSE(w.btnvcf->isHidden());
     EXPECT_EQ(w.btnvcf->Caption(), QStringLiteral("Import to \r\nWork\r\nGroup"));
 
@@ -676,12 +646,12 @@ TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
     // Nothing else changes: a second click stores them again, the lists are as loaded.
     w.btnvcf->click();
     EXPECT_EQ(members("Phone").size(), 8u);
-    EXPECT_EQ(entries(w.Combo1), QStringList{"Work"});
-    EXPECT_EQ(entries(w.List1), QStringList{"Work"});
+    EXPECT_EQ(entriesOf(w.Combo1), QStringList{"Work"});
+    EXPECT_EQ(entriesOf(w.List1), QStringList{"Work"});
 
     for (int i = 0; i < w.listvcf->count(); ++i)
         w.listvcf->item(i)->setCheckState(Qt::Unchecked);
-    choose(w.Combo2, "Work");
+    chooseEntry(w.Combo2, "Work");
     w.btnvcf->click();
     expectBox("0 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
 }
@@ -691,7 +661,7 @@ TEST_F(AddEntryVcfTest, AnImportTheDatabaseStopsKeepsWhatWasStoredBeforeIt)
     add(1, "Amy", "1", "Work");
     add_entry& w = open();
     scan(w, backupFolder());
-    choose(w.Combo2, "Work");
+    chooseEntry(w.Combo2, "Work");
     refuse("before insert on smstable when new.\"Mobile number\" = '9876512345'");
     w.btnvcf->click();
     expectBox("Error occured. can not contineou", MsgIcon::Critical, platform::defaultTitle());
