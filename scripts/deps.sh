@@ -5,7 +5,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfreexl-dev libxlsxwriter-dev libzip-dev
+  libxlsxwriter-dev libzip-dev
   python3 python3-xlrd python3-xlwt python3-openpyxl
 )
 missing=()

@@ -1,6 +1,10 @@
 #include "office/Biff8.h"
 
+#include "office/NumberFormats.h"
 #include "office/Workbook.h"
+
+#include <QHash>
+#include <QStringDecoder>
 
 #include <QtEndian>
 
@@ -30,6 +34,10 @@ enum Record : quint16 {
     kBof = 0x0809,
     kFilePass = 0x002F,
     kFormula = 0x0006,
+    kLabel = 0x0204,
+    kRString = 0x00D6,
+    kFormat = 0x041E,
+    kFormatBiff5 = 0x001E,
     kBoolErr = 0x0205,
     kString = 0x0207,
 };
@@ -268,51 +276,215 @@ QByteArray biff8Workbook(const std::vector<NamedSheet>& sheets, int active)
     return stream;
 }
 
-SheetTabs biffSheetTabs(const QByteArray& stream)
-{
-    SheetTabs tabs;
-    qint64 at = 0;
-    bool biff8 = true;
-    while (at + 4 <= stream.size()) {
-        const quint16 type = qFromLittleEndian<quint16>(stream.constData() + at);
-        const quint16 size = qFromLittleEndian<quint16>(stream.constData() + at + 2);
-        const char* data = stream.constData() + at + 4;
-        if (at + 4 + size > stream.size())
-            break;
-        if (type == kBof && size >= 2) {
-            biff8 = qFromLittleEndian<quint16>(data) == 0x0600;
-        } else if (type == kWindow1 && size >= 12) {
-            tabs.active = qFromLittleEndian<quint16>(data + 10);
-        } else if (type == kBoundSheet && size >= 7) {
-            const int length = quint8(data[6]);
-            QString name;
-            if (biff8 && size >= 8) {
-                const bool wide = data[7] & 1;
-                const int charSize = wide ? 2 : 1;
-                if (8 + length * charSize > size)
-                    break;
-                for (int i = 0; i < length; ++i)
-                    name.append(QChar(wide ? qFromLittleEndian<quint16>(data + 8 + 2 * i) : quint8(data[8 + i])));
-            } else {
-                if (7 + length > size)
-                    break;
-                name = QString::fromLatin1(data + 7, length);
-            }
-            tabs.names << name;
-            tabs.offsets.push_back(qFromLittleEndian<quint32>(data));
-        } else if (type == kEof || type == kFilePass) {
-            break;
-        }
-        at += 4 + size;
-    }
-    return tabs;
-}
-
-}  // namespace office
-
-namespace office {
+// ---- reading ------------------------------------------------------------------------------
 
 namespace {
+
+[[noreturn]] void damagedRecord(quint16 type)
+{
+    throw Error(QStringLiteral("The .xls workbook cannot be read: it is damaged (record %1).")
+                    .arg(type, 4, 16, QLatin1Char('0')));
+}
+
+// One record's data, read with bounds checks: reading past its end means the file is damaged.
+class Fields {
+public:
+    Fields(quint16 type, const char* data, int size) : type_(type), data_(data), size_(size) {}
+
+    int size() const { return size_; }
+    int left() const { return size_ - at_; }
+    void seek(int at)
+    {
+        if (at > size_)
+            damagedRecord(type_);
+        at_ = at;
+    }
+    quint8 u8()
+    {
+        need(1);
+        return quint8(data_[at_++]);
+    }
+    quint16 u16()
+    {
+        need(2);
+        const quint16 v = qFromLittleEndian<quint16>(data_ + at_);
+        at_ += 2;
+        return v;
+    }
+    quint32 u32()
+    {
+        need(4);
+        const quint32 v = qFromLittleEndian<quint32>(data_ + at_);
+        at_ += 4;
+        return v;
+    }
+    double f64()
+    {
+        need(8);
+        const quint64 bits = qFromLittleEndian<quint64>(data_ + at_);
+        at_ += 8;
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    // A text whose length takes `lengthBytes`; BIFF8 texts carry a flags byte
+    // (wide characters, formatting runs, phonetic block), BIFF5 texts are 8-bit.
+    QString text(int lengthBytes, bool biff8, const QByteArray* codepage)
+    {
+        const int length = lengthBytes == 1 ? u8() : u16();
+        if (!biff8) {
+            need(length);
+            const QByteArrayView bytes(data_ + at_, length);
+            at_ += length;
+            if (codepage) {
+                QStringDecoder decoder(codepage->constData());
+                if (decoder.isValid())
+                    return decoder(bytes);
+            }
+            return QString::fromLatin1(bytes);
+        }
+        const quint8 flags = u8();
+        if (flags & 0x08)
+            u16();
+        if (flags & 0x04)
+            u32();
+        const int width = flags & 1 ? 2 : 1;
+        need(qint64(length) * width);
+        QString out(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            out[i] = QChar(width == 2 ? qFromLittleEndian<quint16>(data_ + at_ + 2 * i) : quint8(data_[at_ + i]));
+        at_ += length * width;
+        return out;
+    }
+
+private:
+    void need(qint64 n) const
+    {
+        if (at_ + n > size_)
+            damagedRecord(type_);
+    }
+
+    quint16 type_;
+    const char* data_;
+    int size_;
+    int at_ = 0;
+};
+
+// Walks records from a place in the stream. A sheet's records run from its BOF
+// to its own EOF; charts inside it bring BOF/EOF pairs of their own.
+class Records {
+public:
+    Records(const QByteArray& stream, qint64 at) : stream_(stream), at_(at) {}
+
+    bool next()
+    {
+        if (done_ || at_ + 4 > stream_.size())
+            return false;
+        type = qFromLittleEndian<quint16>(stream_.constData() + at_);
+        size = qFromLittleEndian<quint16>(stream_.constData() + at_ + 2);
+        if (at_ + 4 + size > stream_.size())
+            damagedRecord(type);
+        start = at_;
+        at_ += 4 + size;
+        if (type == kBof)
+            ++depth_;
+        else if (type == kEof && --depth_ <= 0)
+            done_ = true;
+        return true;
+    }
+
+    Fields fields() const { return Fields(type, stream_.constData() + start + 4, size); }
+    // The next record's type, without moving; 0 at the stream's end.
+    quint16 peek() const
+    {
+        return at_ + 4 <= stream_.size() ? qFromLittleEndian<quint16>(stream_.constData() + at_) : 0;
+    }
+
+    quint16 type = 0;
+    quint16 size = 0;
+    qint64 start = 0;
+
+private:
+    const QByteArray& stream_;
+    qint64 at_;
+    int depth_ = 0;
+    bool done_ = false;
+};
+
+// The shared string table: its texts run on through CONTINUE records, and a
+// text's characters may continue in the next record after a flags byte of their own.
+std::vector<QString> readStringTable(const QByteArray& stream, Records& records)
+{
+    struct Cursor {
+        const QByteArray& stream;
+        Records& records;
+        Fields current;
+
+        bool nextRecord()
+        {
+            if (records.peek() != kContinue || !records.next())
+                return false;
+            current = records.fields();
+            return true;
+        }
+        quint8 u8()
+        {
+            while (current.left() == 0) {
+                if (!nextRecord())
+                    damagedRecord(kSst);
+            }
+            return current.u8();
+        }
+        quint16 u16() { return quint16(u8() | (u8() << 8)); }
+        quint32 u32() { return quint32(u16()) | (quint32(u16()) << 16); }
+        void skip(qint64 n)
+        {
+            for (; n > 0; --n)
+                u8();
+        }
+    } cursor{stream, records, records.fields()};
+
+    std::vector<QString> texts;
+    cursor.u32();
+    const quint32 unique = cursor.u32();
+    // A count larger than the table's bytes can hold is damage, not a reason to reserve.
+    texts.reserve(std::min<quint32>(unique, quint32(stream.size() / 3)));
+    for (quint32 i = 0; i < unique; ++i) {
+        if (cursor.current.left() == 0 && records.peek() != kContinue)
+            break;  // fewer texts than stated: keep those there are
+        const quint16 length = cursor.u16();
+        quint8 flags = cursor.u8();
+        const quint16 runs = flags & 0x08 ? cursor.u16() : 0;
+        const quint32 phonetic = flags & 0x04 ? cursor.u32() : 0;
+        QString text;
+        text.reserve(length);
+        while (text.size() < length) {
+            if (cursor.current.left() == 0) {
+                if (!cursor.nextRecord())
+                    damagedRecord(kSst);
+                flags = cursor.current.u8();
+                continue;
+            }
+            text.append(QChar(flags & 1 ? cursor.u16() : cursor.u8()));
+        }
+        cursor.skip(qint64(runs) * 4 + phonetic);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// An RK number: a 30-bit integer or the high bits of a double, perhaps divided by 100.
+double rkNumber(quint32 rk)
+{
+    double value = 0;
+    if (rk & 2) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return rk & 1 ? value / 100 : value;
+}
 
 QString errorText(quint8 code)
 {
@@ -327,112 +499,214 @@ QString errorText(quint8 code)
     }
 }
 
-// Walks the records of one sheet, from its BOF to its own EOF.
-class SheetRecords {
-public:
-    SheetRecords(const QByteArray& stream, quint32 offset) : stream_(stream), at_(offset) {}
-
-    // The next record; false at the sheet's end or where the records stop making sense.
-    bool next()
-    {
-        if (done_ || at_ + 4 > stream_.size())
-            return false;
-        type = qFromLittleEndian<quint16>(stream_.constData() + at_);
-        size = qFromLittleEndian<quint16>(stream_.constData() + at_ + 2);
-        if (at_ + 4 + size > stream_.size())
-            return false;
-        data = stream_.constData() + at_ + 4;
-        at_ += 4 + size;
-        if (type == kBof)
-            ++depth_;
-        else if (type == kEof && --depth_ <= 0)
-            done_ = true;
-        return depth_ > 0 || type == kEof;
-    }
-
-    // An XLUnicodeString starting in the current record, continued in CONTINUE records.
-    QString unicodeString()
-    {
-        if (size < 3)
-            return QString();
-        const int length = qFromLittleEndian<quint16>(data);
-        bool wide = data[2] & 1;
-        const char* p = data + 3;
-        const char* end = data + size;
-        QString text;
-        text.reserve(length);
-        while (text.size() < length) {
-            if (p + (wide ? 2 : 1) > end) {
-                // The rest is in a CONTINUE record, after a flag byte of its own.
-                if (!next() || type != kContinue || size < 1)
-                    break;
-                wide = data[0] & 1;
-                p = data + 1;
-                end = data + size;
-                continue;
-            }
-            text.append(QChar(wide ? qFromLittleEndian<quint16>(p) : quint8(*p)));
-            p += wide ? 2 : 1;
-        }
-        return text;
-    }
-
-    quint16 type = 0;
-    quint16 size = 0;
-    const char* data = nullptr;
-
-private:
-    const QByteArray& stream_;
-    qint64 at_;
-    int depth_ = 0;
-    bool done_ = false;
+struct Globals {
+    bool biff8 = true;
+    bool date1904 = false;
+    std::optional<QByteArray> codepage;  // of BIFF5 texts
+    std::vector<QString> strings;
+    std::vector<DateKind> cellFormats;  // by XF index
+    QHash<int, DateKind> customFormats;
+    struct Tab {
+        QString name;
+        quint32 offset;
+        bool worksheet;
+    };
+    std::vector<Tab> tabs;
+    int active = 0;
 };
+
+Globals readGlobals(const QByteArray& stream)
+{
+    Globals g;
+    Records records(stream, 0);
+    if (!records.next() || records.type != kBof)
+        throw Error(QStringLiteral("The .xls workbook cannot be read: it holds no workbook."));
+    Fields bof = records.fields();
+    const quint16 version = bof.u16();
+    if (version != 0x0600 && version != 0x0500)
+        throw Error(QStringLiteral("The .xls workbook cannot be read: it is from a spreadsheet version before 1995."));
+    g.biff8 = version == 0x0600;
+    std::vector<int> xfFormats;
+    while (records.next() && records.type != kEof) {
+        Fields f = records.fields();
+        switch (records.type) {
+        case kFilePass:
+            throw Error(QStringLiteral("The .xls workbook cannot be read: it is protected by a password."));
+        case kCodepage:
+            if (!g.biff8) {
+                const quint16 page = f.u16();
+                if (page != 1200 && page != 367)  // UTF-16, ASCII
+                    g.codepage = (page == 10000 ? QByteArray("macintosh") : "windows-" + QByteArray::number(page));
+            }
+            break;
+        case 0x0022: g.date1904 = f.u16() == 1; break;  // DATEMODE
+        case kWindow1:
+            f.seek(10);
+            g.active = f.u16();
+            break;
+        case kFormat:
+        case kFormatBiff5: {
+            const int id = f.u16();
+            g.customFormats.insert(id, formatKind(f.text(g.biff8 ? 2 : 1, g.biff8, nullptr)));
+            break;
+        }
+        case kXf:
+            f.u16();
+            xfFormats.push_back(f.u16());
+            break;
+        case kBoundSheet: {
+            const quint32 offset = f.u32();
+            f.u8();
+            const quint8 kind = f.u8();
+            g.tabs.push_back({f.text(1, g.biff8, g.codepage ? &*g.codepage : nullptr), offset, kind == 0});
+            break;
+        }
+        case kSst:
+            if (g.biff8)
+                g.strings = readStringTable(stream, records);
+            break;
+        default: break;
+        }
+    }
+    for (const int id : xfFormats)
+        g.cellFormats.push_back(g.customFormats.contains(id) ? g.customFormats.value(id) : builtInKind(id));
+    return g;
+}
 
 }  // namespace
 
-std::vector<TextCell> biffValueCells(const QByteArray& stream, quint32 sheetOffset)
+SheetTabs biffSheetTabs(const QByteArray& stream)
 {
-    std::vector<TextCell> cells;
-    SheetRecords records(stream, sheetOffset);
-    std::optional<TextCell> awaitingString;  // a formula whose text result comes in the next STRING record
-    while (records.next()) {
-        const char* d = records.data;
-        if (records.type == kString && awaitingString) {
-            awaitingString->text = records.unicodeString();
-            cells.push_back(*awaitingString);
-            awaitingString.reset();
-            continue;
-        }
-        awaitingString.reset();
-        if (records.size < 8 || (records.type != kFormula && records.type != kBoolErr))
-            continue;
-        TextCell cell{qFromLittleEndian<quint16>(d) + 1, qFromLittleEndian<quint16>(d + 2) + 1, QString()};
-        if (records.type == kBoolErr) {
-            cell.text = d[7] ? errorText(quint8(d[6])) : (d[6] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-            cells.push_back(cell);
-            continue;
-        }
-        if (records.size < 14)
-            continue;
-        const char* value = d + 6;
-        if (qFromLittleEndian<quint16>(value + 6) != 0xFFFF) {
-            const quint64 bits = qFromLittleEndian<quint64>(value);
-            double number = 0;
-            std::memcpy(&number, &bits, sizeof number);
-            cell.text = numberText(number);
-            cells.push_back(cell);
-            continue;
-        }
-        switch (quint8(value[0])) {
-        case 0: awaitingString = cell; break;
-        case 1: cell.text = value[2] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
-        case 2: cell.text = errorText(quint8(value[2])); break;
-        default: break;  // an empty text
-        }
-        if (!cell.text.isEmpty())
-            cells.push_back(cell);
+    SheetTabs tabs;
+    const Globals g = readGlobals(stream);
+    for (const Globals::Tab& tab : g.tabs) {
+        tabs.names << tab.name;
+        tabs.offsets.push_back(tab.offset);
     }
-    return cells;
+    tabs.active = g.active;
+    return tabs;
+}
+
+Sheet biffActiveSheet(const QByteArray& stream)
+{
+    const Globals g = readGlobals(stream);
+    const Globals::Tab* tab = nullptr;
+    if (g.active >= 0 && std::size_t(g.active) < g.tabs.size() && g.tabs[std::size_t(g.active)].worksheet)
+        tab = &g.tabs[std::size_t(g.active)];
+    for (std::size_t i = 0; !tab && i < g.tabs.size(); ++i) {
+        if (g.tabs[i].worksheet)
+            tab = &g.tabs[i];
+    }
+    Sheet sheet;
+    if (!tab)
+        return sheet;
+
+    const QByteArray* codepage = g.codepage ? &*g.codepage : nullptr;
+    const auto put = [&](int row, int column, const QString& text) {
+        if (row < kBiff8MaxRows && column < kBiff8MaxColumns)
+            sheet.set(row + 1, column + 1, text.left(kMaxCellText));
+    };
+    const auto number = [&](double value, quint16 xf) {
+        const DateKind kind = xf < g.cellFormats.size() ? g.cellFormats[xf] : DateKind::None;
+        return kind == DateKind::None ? numberText(value) : dateText(value, kind, g.date1904);
+    };
+
+    Records records(stream, tab->offset);
+    if (!records.next() || records.type != kBof)
+        damagedRecord(records.type);
+    // A formula whose text result comes in the next record.
+    bool awaitingString = false;
+    int stringRow = 0;
+    int stringColumn = 0;
+    while (records.next()) {
+        Fields f = records.fields();
+        const quint16 type = records.type;
+        if (type == kString) {
+            if (awaitingString)
+                put(stringRow, stringColumn, f.text(2, g.biff8, codepage));
+            awaitingString = false;
+            continue;
+        }
+        awaitingString = false;
+        switch (type) {
+        case kLabelSst: {
+            const int row = f.u16();
+            const int column = f.u16();
+            f.u16();
+            const quint32 index = f.u32();
+            if (index >= g.strings.size())
+                damagedRecord(type);
+            put(row, column, g.strings[index]);
+            break;
+        }
+        case kLabel:
+        case kRString: {
+            const int row = f.u16();
+            const int column = f.u16();
+            f.u16();
+            put(row, column, f.text(2, g.biff8, codepage));
+            break;
+        }
+        case 0x0203: {  // NUMBER
+            const int row = f.u16();
+            const int column = f.u16();
+            const quint16 xf = f.u16();
+            put(row, column, number(f.f64(), xf));
+            break;
+        }
+        case 0x027E: {  // RK
+            const int row = f.u16();
+            const int column = f.u16();
+            const quint16 xf = f.u16();
+            put(row, column, number(rkNumber(f.u32()), xf));
+            break;
+        }
+        case 0x00BD: {  // MULRK: several RK cells of one row
+            const int row = f.u16();
+            int column = f.u16();
+            for (int n = (f.size() - 6) / 6; n > 0; --n, ++column) {
+                const quint16 xf = f.u16();
+                put(row, column, number(rkNumber(f.u32()), xf));
+            }
+            break;
+        }
+        case kBoolErr: {
+            const int row = f.u16();
+            const int column = f.u16();
+            f.u16();
+            const quint8 value = f.u8();
+            put(row, column, f.u8() ? errorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+            break;
+        }
+        case kFormula: {
+            const int row = f.u16();
+            const int column = f.u16();
+            const quint16 xf = f.u16();
+            Fields value = f;
+            const double result = f.f64();
+            f.seek(12);
+            if (f.u16() != 0xFFFF) {
+                put(row, column, number(result, xf));
+                break;
+            }
+            const quint8 kind = value.u8();
+            value.u8();
+            const quint8 detail = value.u8();
+            if (kind == 0) {
+                awaitingString = true;
+                stringRow = row;
+                stringColumn = column;
+            }
+            else if (kind == 1)
+                put(row, column, detail ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            else if (kind == 2)
+                put(row, column, errorText(detail));
+            break;
+        }
+        default: break;
+        }
+    }
+    return sheet;
 }
 
 }  // namespace office

@@ -1,7 +1,7 @@
 #pragma once
 
-// The records of an .xls workbook (BIFF8): the Workbook stream written from
-// sheets of texts, and what the stream's global part says about its sheets.
+// The records of an .xls workbook (BIFF8, and BIFF5 for reading): the Workbook
+// stream written from sheets of texts, and read back into the texts a sheet shows.
 
 #include "office/Sheet.h"
 
@@ -34,17 +34,12 @@ struct SheetTabs {
     std::vector<quint32> offsets;
     int active = 0;
 };
-// Reads only what it understands; a stream it cannot follow gives no names.
+// A damaged stream throws office::Error.
 SheetTabs biffSheetTabs(const QByteArray& stream);
 
-// The cells of one sheet that FreeXL does not give as a sheet shows them: the
-// cached results of formulas, and TRUE/FALSE and error values, as texts.
-// Records that do not fit are left out.
-struct TextCell {
-    int row = 0;     // from 1
-    int column = 0;  // from 1
-    QString text;
-};
-std::vector<TextCell> biffValueCells(const QByteArray& stream, quint32 sheetOffset);
+// The cells of the sheet the workbook marks active (else its first worksheet),
+// as texts: numbers as a sheet shows them, dates as yyyy-MM-dd, the cached
+// results of formulas. A damaged stream throws office::Error.
+Sheet biffActiveSheet(const QByteArray& stream);
 
 }  // namespace office

@@ -1,6 +1,6 @@
 #pragma once
 
-// .xls files: read through FreeXL, written as a compound file of our own.
+// .xls files: the compound file and its Workbook stream, read and written.
 
 #include "office/Sheet.h"
 

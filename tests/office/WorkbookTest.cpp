@@ -311,7 +311,7 @@ TEST(NumberText, WholeNumbersInFullOthersAsASheetShowsThem)
         EXPECT_EQ(office::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
-TEST_F(WorkbookTest, XlsWrittenReadsBackThroughFreeXlAndAnIndependentReader)
+TEST_F(WorkbookTest, XlsWrittenReadsBackAndThroughAnIndependentReader)
 {
     const Sheet sheet = stressSheet();
     const Workbook back = saveAndOpen(sheet, QStringLiteral("stress.xls"));
@@ -436,8 +436,8 @@ TEST_F(WorkbookTest, XlsFromAnotherWriterIsReadFromItsActiveSheet)
     EXPECT_EQ(cellsOf(book.activeSheet()), expected);
 }
 
-// Records FreeXL passes over: cached formula results (number, text, TRUE, error,
-// empty text) and TRUE/FALSE and error cells.
+// Cells that are no plain text or number: cached formula results (number, text,
+// TRUE, error, empty text) and TRUE/FALSE and error cells.
 TEST_F(WorkbookTest, XlsFormulaResultsAndTrueFalseCellsAreRead)
 {
     const auto record = [](quint16 type, const QByteArray& data) {
@@ -493,7 +493,7 @@ TEST_F(WorkbookTest, XlsFormulaResultsAndTrueFalseCellsAreRead)
     EXPECT_EQ(found->cells, expected);
 }
 
-TEST_F(WorkbookTest, XlsActiveTabIsFoundByItsNameAndFallsBackToTheFirstSheet)
+TEST_F(WorkbookTest, XlsActiveTabIsReadAndOneThatNamesNoSheetLeavesTheFirst)
 {
     Sheet first;
     first.set(1, 1, QStringLiteral("first"));
