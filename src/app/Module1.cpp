@@ -9,6 +9,7 @@
 #include "platform/SingleInstance.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QListWidget>
 #include <QScrollBar>
 
@@ -44,13 +45,14 @@ QSqlDatabase DbConnection()
 
 std::optional<int> Main()
 {
+    welcome* splash = nullptr;
     try {
         // Its load handler loads the main window, which refuses a second copy.
-        Forms::get<welcome>();
+        splash = &Forms::get<welcome>();
     } catch (const EndProgram& end) {
         return end.code;
     }
-    Forms::find<welcome>()->show();
+    splash->show();
     SendingRunning = 1;
     const QString path = QDir(platform::programFolder()).filePath(QLatin1String(db::kFileName));
     if (const auto error = db::open(path)) {
@@ -60,6 +62,9 @@ std::optional<int> Main()
                          platform::MsgButtons::OK, platform::MsgIcon::Critical);
         return 1;
     }
+    // Only now do the splash's seconds count: a tick inside one of the boxes
+    // above would unload the splash under them and show the main window.
+    splash->Timer1->start();
     return std::nullopt;
 }
 

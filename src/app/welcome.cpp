@@ -39,7 +39,6 @@ welcome::welcome() : Form(Kind::TopLevel)
 void welcome::Form_Load()
 {
     Label1->setText(QStringLiteral("Initializing application...."));
-    Timer1->start();
     Forms::get<KestaSMS>().hide();
 }
 
