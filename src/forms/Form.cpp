@@ -19,8 +19,9 @@ Form::~Form() = default;
 
 void Form::setKeepsFocus(bool on)
 {
+    // Kept in front of the program's own windows only, by taking the focus
+    // back; never above other programs.
     keepsFocus_ = on;
-    setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
 Form::BusyScope::BusyScope(Form* form) : form_(form)
@@ -68,8 +69,15 @@ void Form::changeEvent(QEvent* event)
 
 void Form::takeFocusBack()
 {
-    // A box of our own (or any other modal dialog) keeps the focus it has.
-    if (unloaded_ || !isVisible() || QApplication::activeModalWidget())
+    if (unloaded_ || !isVisible() || isActiveWindow())
+        return;
+    // The focus is taken back only from another window of the program: never
+    // from another program (no window of ours is active then), from a box,
+    // or from another window that keeps the focus too.
+    QWidget* now = QApplication::activeWindow();
+    if (!now || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return;
+    if (const auto* other = qobject_cast<const Form*>(now); other && other->keepsFocus_)
         return;
     raise();
     activateWindow();
