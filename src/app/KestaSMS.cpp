@@ -85,6 +85,7 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     StatusBar1->setSizeGripEnabled(false);
     for (QLabel*& panel : Panels) {
         panel = new QLabel(StatusBar1);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
     }

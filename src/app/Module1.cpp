@@ -1,6 +1,7 @@
 #include "app/Module1.h"
 
 #include "forms/Forms.h"
+#include "forms/Pictures.h"
 #include "app/welcome.h"
 #include "db/Database.h"
 #include "platform/Dialogs.h"
@@ -8,10 +9,11 @@
 #include "platform/ShutdownCommand.h"
 #include "platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -45,6 +47,8 @@ QSqlDatabase DbConnection()
 
 std::optional<int> Main()
 {
+    // Boxes show it too.
+    QApplication::setWindowIcon(Pictures::programIcon());
     welcome* splash = nullptr;
     try {
         // Its load handler loads the main window, which refuses a second copy.

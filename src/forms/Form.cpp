@@ -1,6 +1,7 @@
 #include "forms/Form.h"
 
 #include "forms/Forms.h"
+#include "forms/Pictures.h"
 #include "db/Database.h"
 #include "platform/Dialogs.h"
 
@@ -13,6 +14,7 @@ Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
 {
     if (kind_ == Kind::TopLevel)
         setWindowFlag(Qt::Window);
+    setWindowIcon(Pictures::programIcon());
 }
 
 Form::~Form() = default;

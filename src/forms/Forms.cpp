@@ -88,6 +88,7 @@ void Forms::showForm(Form* form)
             // The registry decides when a window is destroyed (see Form::BusyScope).
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->setWindowTitle(form->windowTitle());
+            sub->setWindowIcon(form->windowIcon());
             form->subWindow_ = sub;
         }
         form->subWindow_->showMaximized();

@@ -456,6 +456,23 @@ TEST_F(EditEntryTest, UpdateChecksThenStoresAndTypingANewGroupMovesTheContact)
     EXPECT_EQ(entries(w.Combo1), QStringList{"Work"});  // lists are not read again
 }
 
+TEST_F(EditEntryTest, AGroupTypedForTransferIsTakenAsTypedNeverCompleted)
+{
+    add(1, "Amy", "111", "Work");
+    add(2, "Bob", "222", "Family");
+    Edit_entry& w = open();
+    choose(w.Combo1, "Work");
+    clickRow(w, 1);
+    // Typed as the operator types: into the box that has the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Combo5->setFocus();
+    w.Combo5->lineEdit()->selectAll();
+    QTest::keyClicks(w.Combo5, "Fa");
+    EXPECT_EQ(w.Combo5->currentText(), QStringLiteral("Fa"));
+    w.Command9->click();
+    EXPECT_EQ(stored(), (std::vector<Row>{{1, "Amy", "111", "Fa"}, {2, "Bob", "222", "Family"}}));
+}
+
 TEST_F(EditEntryTest, SaveAndDeleteActOnTheLoadedContactWhenTheRowsHaveMoved)
 {
     add(1, "Amy", "111", "Work");
