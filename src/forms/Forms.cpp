@@ -85,6 +85,8 @@ void Forms::showForm(Form* form)
     if (form->kind() == Form::Kind::Child && area()) {
         if (!form->subWindow_) {
             QMdiSubWindow* sub = area()->addSubWindow(form);
+            // Restored, it comes back at the size the window was made at, not as a bare title bar.
+            sub->resize(form->size().grownBy(sub->contentsMargins()));
             // The registry decides when a window is destroyed (see Form::BusyScope).
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->setWindowTitle(form->windowTitle());
