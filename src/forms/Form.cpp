@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 
@@ -56,6 +57,15 @@ void Form::closeEvent(QCloseEvent* event)
 void Form::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && kind_ == Kind::Child && subWindow_ && !unloaded_) {
+        // Disabled while its work ran, the window lost the focus, and the main
+        // window's next activation would hand it to whichever child comes first.
+        // The window that started the work comes back to the front instead.
+        if (QMdiArea* area = subWindow_->mdiArea())
+            area->setActiveSubWindow(subWindow_);
+        setFocus();
+        return;
+    }
     if (event->type() != QEvent::ActivationChange || kind_ != Kind::TopLevel || unloaded_)
         return;
     if (isActiveWindow() && !active_) {
