@@ -9,7 +9,18 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
+
+namespace {
+
+QPointer<Form>& lastActive()
+{
+    static QPointer<Form> form;
+    return form;
+}
+
+}  // namespace
 
 Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
 {
@@ -70,6 +81,13 @@ void Form::changeEvent(QEvent* event)
         return;
     if (isActiveWindow() && !active_) {
         active_ = true;
+        // The program's last active window is remembered while another program
+        // has the focus: coming back to the program in another of its windows
+        // takes the focus from that window as a switch between them would.
+        Form* previous = lastActive();
+        lastActive() = this;
+        if (previous && previous != this && previous->keepsFocus_)
+            QTimer::singleShot(0, previous, &Form::takeFocusBack);
         runGuarded([this] { Form_Activate(); });
     } else if (!isActiveWindow() && active_) {
         active_ = false;

@@ -2,11 +2,13 @@
 // scripted phone library.
 #include "PhoneWindowFixture.h"
 
+#include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
 #include "phone/TwipsBar.h"
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,9 +282,9 @@ TEST_F(PhoneLink, TwoWindowsThatKeepTheFocusLeaveItToEachOther)
 
 TEST_F(PhoneLink, AWindowThatKeepsTheFocusLeavesItToOtherPrograms)
 {
-    frmMain& form = sendWindow();
-    form.show();
-    emit form.cmdModemInformation->Click();
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnuNewSMS->trigger();
+    emit sendWindow().cmdModemInformation->Click();
     frmModemInfo& info = *Forms::find<frmModemInfo>();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
     EXPECT_FALSE(info.windowFlags() & Qt::WindowStaysOnTopHint);
@@ -295,6 +297,10 @@ TEST_F(PhoneLink, AWindowThatKeepsTheFocusLeavesItToOtherPrograms)
     QTest::qWait(100);
     EXPECT_EQ(QGuiApplication::focusWindow(), &elsewhere);
     EXPECT_FALSE(info.isActiveWindow());
+
+    // Back in the program by way of another of its windows: that is a switch between them.
+    main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&info));
 }
 
 TEST_F(PhoneLink, ClosingTheModemWindowAfterTheSendWindowLoadsNothing)
