@@ -3,6 +3,7 @@
 #include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -100,6 +101,8 @@ TEST_F(Resend, TheSendWindowComesBackToTheFrontAfterTheBatchAndTheResend)
         // Pressed as the operator presses it: the button takes the focus.
         start->setFocus();
         emit start->Click();
+        // The progress window keeps the focus it took meanwhile.
+        EXPECT_EQ(QApplication::activeWindow(), progress());
         // The operator closes the progress window and is back in the main window.
         emit progress()->cmdclose->Click();
         main.activateWindow();
