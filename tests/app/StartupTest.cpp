@@ -93,9 +93,10 @@ TEST_F(StartupTest, TheSecondCopysBoxLeftUpEndsItWithoutAWindow)
     platform::SingleInstance running(QDir(programFolder()).filePath(QStringLiteral("kestasms.lock")));
     ASSERT_TRUE(running.tryAcquire());
     bool shownWhileUp = false;
+    QObject test;
     dialogs.stayUpMs = kLongerThanFourTicks;
     dialogs.onBox = [&](const ScriptedDialogs::Box&) {
-        QTimer::singleShot(kLongerThanFourTicks - 100, [&] { shownWhileUp = anyWindowShown(); });
+        QTimer::singleShot(kLongerThanFourTicks - 100, &test, [&] { shownWhileUp = anyWindowShown(); });
     };
 
     const auto code = Module1::Main();
