@@ -92,6 +92,8 @@ public:
     // scheduler also calls directly, and the resend of the numbers that failed.
     void cmdSendMsg_Click();
     void Command3_Click();
+    // The same checks as the send, then the scheduler (frmMainSchedule.cpp).
+    void btnsd_Click();
     // Entry k is the (k+1)-th recipient of the latest group send.
     std::vector<MemberRecord> Recipients;
 

@@ -1,0 +1,52 @@
+// The send window's "Schedule SMS Sending": the send's own checks, then the
+// scheduler, which sends later with everything checked again.
+
+#include "messaging/frmMain.h"
+
+#include "forms/Forms.h"
+#include "messaging/MessageEditor.h"
+#include "messaging/frmsdul.h"
+#include "phone/SmsLibrary.h"
+#include "platform/Dialogs.h"
+#include "platform/NumericText.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+
+using platform::MsgBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+void frmMain::btnsd_Click()
+{
+    BusyScope busy(this);
+    const bool connected = objsms->Connect();
+    // Closed while the phone was asked.
+    if (isUnloaded())
+        return;
+    if (!connected) {
+        MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
+               MsgIcon::Critical);
+        return;
+    }
+    if (trimBlanks(txtUnicode->Text()).isEmpty()) {
+        MsgBox(QStringLiteral("Please Enter SMS to send"));
+        return;
+    }
+    const bool group = !trimBlanks(Combo1->currentText()).isEmpty();
+    if (value(chkim) != 1 && !group) {
+        MsgBox(QStringLiteral("Please Select Group or Select Instant SMS"));
+        return;
+    }
+    if (!group) {
+        const QString number = trimBlanks(txtimno->text());
+        if (!platform::IsNumeric(number) || number.length() <= 9) {
+            MsgBox(QStringLiteral("Please enter valid mobile no to send Instant SMS"), MsgButtons::OK,
+                   MsgIcon::Critical);
+            return;
+        }
+    }
+    frmsdul& scheduler = Forms::show<frmsdul>();
+    scheduler.setFocus();
+}
