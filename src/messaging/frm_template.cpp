@@ -132,7 +132,7 @@ void frm_template::cmdedit_Click()
     if (SelectedIndex == -1)
         return;
     if (!db::templateById(selectedId())) {
-        // Deleted meanwhile (by another copy of the database's users): nothing was edited.
+        // Deleted meanwhile by another program on the same database: nothing was edited.
         MsgBox(QStringLiteral("This template is no longer stored; nothing was edited."), MsgButtons::OK,
                MsgIcon::Critical);
         RefreshTemplateList();
