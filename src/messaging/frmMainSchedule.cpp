@@ -1,5 +1,6 @@
-// The send window's "Schedule SMS Sending": the send's own checks, then the
-// scheduler, which sends later with everything checked again.
+// The checks a send makes before it starts, and the send window's "Schedule SMS
+// Sending", which makes them and opens the scheduler; that sends later with
+// everything checked again.
 
 #include "messaging/frmMain.h"
 
@@ -14,32 +15,42 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <optional>
+
 using platform::MsgBox;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-void frmMain::btnsd_Click()
+std::optional<bool> frmMain::sendStartChecks()
 {
-    BusyScope busy(this);
     const bool connected = objsms->Connect();
-    // Closed while the phone was asked.
+    // Closed while the phone was asked: nothing is sent or scheduled from a closed window.
     if (isUnloaded())
-        return;
+        return std::nullopt;
     if (!connected) {
         MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
                MsgIcon::Critical);
-        return;
+        return std::nullopt;
     }
     if (trimBlanks(txtUnicode->Text()).isEmpty()) {
         MsgBox(QStringLiteral("Please Enter SMS to send"));
-        return;
+        return std::nullopt;
     }
     const bool group = !trimBlanks(Combo1->currentText()).isEmpty();
     if (value(chkim) != 1 && !group) {
         MsgBox(QStringLiteral("Please Select Group or Select Instant SMS"));
-        return;
+        return std::nullopt;
     }
-    if (!group) {
+    return group;
+}
+
+void frmMain::btnsd_Click()
+{
+    BusyScope busy(this);
+    const std::optional<bool> group = sendStartChecks();
+    if (!group)
+        return;
+    if (!*group) {
         const QString number = trimBlanks(txtimno->text());
         if (!platform::IsNumeric(number) || number.length() <= 9) {
             MsgBox(QStringLiteral("Please enter valid mobile no to send Instant SMS"), MsgButtons::OK,

@@ -89,11 +89,7 @@ void frm_template::List1_Click()
     labTo->setText(QString());
     cmdedit->setEnabled(true);
     cmddelete->setEnabled(true);
-    int chosen = -1;
-    for (int i = 0; i < List1->count(); ++i) {
-        if (List1->item(i)->isSelected())
-            chosen = i;
-    }
+    const int chosen = lastSelected(List1);
     if (chosen < 0)
         return;
     SelectedIndex = chosen;
@@ -102,17 +98,24 @@ void frm_template::List1_Click()
         labTo->setText(QStringLiteral("Date of Creation: ") + shown->date.toString(QStringLiteral("dd/MM/yy")));
 }
 
-void frm_template::cmdnew_Click()
+bool frm_template::textIsNew(const QString& refusal)
 {
     const QString text = frmMain::trimBlanks(txtUnicode->Text());
     if (text.isEmpty()) {
         MsgBox(QStringLiteral("Please enter message"), MsgButtons::OK, MsgIcon::Critical);
-        return;
+        return false;
     }
     if (db::templateExists(text)) {
-        MsgBox(QStringLiteral("Template already exist. Nothing to save"), MsgButtons::OK, MsgIcon::Critical);
-        return;
+        MsgBox(refusal, MsgButtons::OK, MsgIcon::Critical);
+        return false;
     }
+    return true;
+}
+
+void frm_template::cmdnew_Click()
+{
+    if (!textIsNew(QStringLiteral("Template already exist. Nothing to save")))
+        return;
     db::addTemplate(txtUnicode->Text(), platform::today());
     MsgBox(QStringLiteral("Template Saved Succesfully."), MsgButtons::OK, MsgIcon::Information);
     RefreshTemplateList();
@@ -120,15 +123,9 @@ void frm_template::cmdnew_Click()
 
 void frm_template::cmdedit_Click()
 {
-    const QString text = frmMain::trimBlanks(txtUnicode->Text());
-    if (text.isEmpty()) {
-        MsgBox(QStringLiteral("Please enter message"), MsgButtons::OK, MsgIcon::Critical);
+    // The chosen template's own text counts as stored too: an unchanged edit is refused.
+    if (!textIsNew(QStringLiteral("Template already exist. Nothing to edit")))
         return;
-    }
-    if (db::templateExists(text)) {
-        MsgBox(QStringLiteral("Template already exist. Nothing to edit"), MsgButtons::OK, MsgIcon::Critical);
-        return;
-    }
     if (SelectedIndex == -1)
         return;
     if (!db::templateById(selectedId())) {

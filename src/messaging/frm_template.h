@@ -43,6 +43,9 @@ public:
 
 private:
     void RefreshTemplateList();
+    // Whether the editor holds a text worth storing: not blank, and not stored
+    // already (letter case aside); otherwise says why, `refusal` for a stored one.
+    bool textIsNew(const QString& refusal);
     // The id of the chosen template; 0 when none is chosen.
     qint32 selectedId() const;
 };

@@ -12,10 +12,11 @@ using namespace ui;
 
 namespace {
 
-// The maker's name as a picture, in place of a frame caption.
-QPixmap makerPicture(const QString& maker, const QSize& size)
+// The maker's name as a picture, in place of the frame's caption.
+QLabel* makerPicture(QWidget* frame, const QString& maker)
 {
-    QPixmap pixmap(size);
+    QLabel* picture = ui::label(frame, QString(), 10, 15, 120, 40);
+    QPixmap pixmap(picture->size());
     pixmap.fill(Qt::white);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -23,10 +24,11 @@ QPixmap makerPicture(const QString& maker, const QSize& size)
     p.drawRoundedRect(QRectF(pixmap.rect()).adjusted(1, 1, -1, -1), 6, 6);
     QFont font = p.font();
     font.setBold(true);
-    font.setPixelSize(size.height() / 3);
+    font.setPixelSize(pixmap.height() / 3);
     p.setFont(font);
     p.drawText(pixmap.rect(), Qt::AlignCenter, maker);
-    return pixmap;
+    picture->setPixmap(pixmap);
+    return picture;
 }
 
 QLabel* wrapped(QWidget* parent, const QString& caption, int x, int y, int w, int h)
@@ -64,8 +66,7 @@ frmsupportphones::frmsupportphones() : Form(Kind::Child)
     Label1 = wrapped(Frame2, QStringLiteral("Motorola Razr V3, L6, L6i, Moto Ming"), 10, 22, 710, 22);
 
     Frame1 = frame(frmback, QString(), 15, 82, 730, 120);
-    Image1 = label(Frame1, QString(), 10, 15, 120, 40);
-    Image1->setPixmap(makerPicture(QStringLiteral("Nokia"), Image1->size()));
+    Image1 = makerPicture(Frame1, QStringLiteral("Nokia"));
     lblnokia = wrapped(
         Frame1,
         QStringLiteral("3230 (tested), 3250, 3650, 3660, 5070, 5200, 5310, 5500, 5610, 5700, 6070, 6110, 6111, "
@@ -76,8 +77,7 @@ frmsupportphones::frmsupportphones() : Form(Kind::Child)
         140, 12, 580, 100);
 
     frmbacksony = frame(frmback, QString(), 15, 208, 730, 110);
-    Image2 = label(frmbacksony, QString(), 10, 15, 120, 40);
-    Image2->setPixmap(makerPicture(QStringLiteral("Sony Ericsson"), Image2->size()));
+    Image2 = makerPicture(frmbacksony, QStringLiteral("Sony Ericsson"));
     lblsony = wrapped(
         frmbacksony,
         QStringLiteral("C702, C902, K310 (tested), K320 (tested), K530 (tested), K550, K610, K630, K660, K770, "
