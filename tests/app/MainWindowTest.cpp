@@ -72,6 +72,8 @@ TEST_F(MainWindowTest, MessagingAndHelpCommandsOpenTheirWindows)
         ASSERT_NE(c.window(), nullptr);
         EXPECT_TRUE(c.window()->isVisible());
     }
+    // The scheduler told how to use it once, as it became the active window.
+    EXPECT_EQ(dialogs.texts().filter(QStringLiteral("To use scheduler first follow the steps")).size(), 1);
 }
 
 TEST_F(MainWindowTest, TitleAndStatusBarPanels)
