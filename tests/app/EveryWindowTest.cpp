@@ -7,6 +7,11 @@
 #include "app/welcome.h"
 #include "forms/Pictures.h"
 #include "messaging/frmSMSSend.h"
+#include "messaging/frm_template.h"
+#include "messaging/frmcontact.h"
+#include "messaging/frmsdul.h"
+#include "messaging/frmsupportphones.h"
+#include "messaging/sms_counter.h"
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
@@ -74,6 +79,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowTest,
                                            Window{"welcome", [] { return static_cast<Form*>(&Forms::get<welcome>()); }},
                                            Window{"frmMain", &shown<frmMain>},
                                            Window{"frmSMSSend", &shown<frmSMSSend>},
+                                           Window{"frmsdul", &shown<frmsdul>},
+                                           Window{"frm_template", &shown<frm_template>},
+                                           Window{"sms_counter", &shown<sms_counter>},
+                                           Window{"frmsupportphones", &shown<frmsupportphones>},
+                                           Window{"frmcontact", &shown<frmcontact>},
                                            Window{"frmModemInfo", &shown<frmModemInfo>},
                                            Window{"frmdetect", &shown<frmdetect>},
                                            Window{"Edit_entry", &shown<Edit_entry>}),
