@@ -209,9 +209,9 @@ void updateContact(const Contact& c)
         .run();
 }
 
-void deleteContact(qint32 id)
+int deleteContact(qint32 id)
 {
-    Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run();
+    return Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run().numRowsAffected();
 }
 
 int deleteGroup(const QString& group)

@@ -34,7 +34,7 @@ std::vector<Contact> contactsExcept(qint32 id);  // ordered by id
 qint32 nextContactId();
 void addContact(const Contact& contact);
 void updateContact(const Contact& contact);  // by id
-void deleteContact(qint32 id);
+int deleteContact(qint32 id);  // 0 when it was no longer there
 int deleteGroup(const QString& group);  // contacts deleted
 void setContactGroup(qint32 id, const QString& group);
 

@@ -79,8 +79,9 @@ TEST_F(StatementsTest, UpdateAndDeleteAContact)
     db::updateContact({1, "b", "2", "h"});
     const auto c = db::contactById(1);
     EXPECT_EQ(c->name + c->mobile + c->group, QStringLiteral("b2h"));
-    db::deleteContact(1);
+    EXPECT_EQ(db::deleteContact(1), 1);
     EXPECT_FALSE(db::contactById(1));
+    EXPECT_EQ(db::deleteContact(1), 0);
 }
 
 TEST_F(StatementsTest, BatchRecordKeepsNotSentDefaultUntilWritten)

@@ -1,11 +1,16 @@
 #include "SendFixture.h"
 
+#include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QTest>
 
 namespace {
 
@@ -78,6 +83,35 @@ TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
     EXPECT_EQ(w.List3->count(), 0);
     EXPECT_EQ(rows(),
               (QList<QVariantList>{{2, "-", "Hello", "Team", sqlValue("select max(id) from sms_reset")}}));
+}
+
+TEST_F(Resend, TheSendWindowComesBackToTheFrontAfterTheBatchAndTheResend)
+{
+    addContact(1, "Member 1", number(1), "Team");
+    addContact(2, "Member 2", number(2), "Team");
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnuview_edit->trigger();
+    main.mnuNewSMS->trigger();
+    frmMain& w = chosen();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+    outcomes({true, false});
+    for (KestaButton* start : {w.cmdSendMsg, w.Command3}) {
+        SCOPED_TRACE(start->Caption().toStdString());
+        // Pressed as the operator presses it: the button takes the focus.
+        start->setFocus();
+        emit start->Click();
+        // The progress window keeps the focus it took meanwhile.
+        EXPECT_EQ(QApplication::activeWindow(), progress());
+        // The operator closes the progress window and is back in the main window.
+        emit progress()->cmdclose->Click();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTest::qWait(50);
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+        EXPECT_EQ(main.mdiArea->subWindowList(QMdiArea::StackingOrder).last(), w.subWindow());
+    }
+    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(2)}));
 }
 
 TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
