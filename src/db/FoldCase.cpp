@@ -59,73 +59,155 @@ constexpr FullFolding kFullFoldings[] = {
     {0xFB16, {0x057E, 0x0576}}, {0xFB17, {0x0574, 0x056D}},
 };
 
-const FullFolding* fullFolding(QChar c)
+const FullFolding* fullFolding(char32_t c)
 {
-    if (c.unicode() < kFullFoldings[0].from)
+    if (c < kFullFoldings[0].from || c > 0xFFFF)
         return nullptr;
     const auto* end = std::end(kFullFoldings);
-    const auto* found = std::lower_bound(std::begin(kFullFoldings), end, c.unicode(),
-                                         [](const FullFolding& f, char16_t x) { return f.from < x; });
-    return found != end && found->from == c.unicode() ? found : nullptr;
+    const auto* found = std::lower_bound(std::begin(kFullFoldings), end, c,
+                                         [](const FullFolding& f, char32_t x) { return f.from < x; });
+    return found != end && found->from == c ? found : nullptr;
 }
 
-unsigned char lowerAscii(unsigned char c)
-{
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
+// Characters of UTF-8 text as SQLite hands it over. A byte that starts no
+// valid sequence reads as U+FFFD on its own, so any bytes have one order.
+class Utf8Chars {
+public:
+    Utf8Chars(const void* text, int length)
+        : at_(static_cast<const unsigned char*>(text)), end_(at_ + length)
+    {
+    }
 
-int sign(int value)
-{
-    return (value > 0) - (value < 0);
-}
+    bool next(char32_t& c)
+    {
+        if (at_ == end_)
+            return false;
+        const unsigned char lead = *at_++;
+        c = lead;
+        if (lead < 0x80)
+            return true;
+        int more = 0;
+        char32_t min = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            c = lead & 0x1F;
+            more = 1;
+            min = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            c = lead & 0x0F;
+            more = 2;
+            min = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            c = lead & 0x07;
+            more = 3;
+            min = 0x10000;
+        } else {
+            c = 0xFFFD;
+            return true;
+        }
+        const unsigned char* rest = at_;
+        for (int i = 0; i < more; ++i, ++rest) {
+            if (rest == end_ || (*rest & 0xC0) != 0x80) {
+                c = 0xFFFD;
+                return true;
+            }
+            c = (c << 6) | (*rest & 0x3F);
+        }
+        at_ = rest;
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
+            c = 0xFFFD;
+        return true;
+    }
 
-// SQLite's comparison: texts as UTF-8. Names are mostly plain ASCII, compared
-// here without decoding; from the first other byte on, both rests are folded.
-// Folding works character by character, so a common folded prefix never
-// changes the order of what follows.
-int compareFolded(void*, int lengthA, const void* a, int lengthB, const void* b)
+private:
+    const unsigned char* at_;
+    const unsigned char* end_;
+};
+
+// Characters of a QString; a lone surrogate reads as U+FFFD, as in UTF-8.
+class Utf16Chars {
+public:
+    explicit Utf16Chars(QStringView text) : text_(text) {}
+
+    bool next(char32_t& c)
+    {
+        if (at_ == text_.size())
+            return false;
+        const QChar unit = text_[at_++];
+        c = unit.unicode();
+        if (unit.isHighSurrogate() && at_ < text_.size() && text_[at_].isLowSurrogate())
+            c = QChar::surrogateToUcs4(unit, text_[at_++]);
+        else if (unit.isSurrogate())
+            c = 0xFFFD;
+        return true;
+    }
+
+private:
+    QStringView text_;
+    qsizetype at_ = 0;
+};
+
+// The folded characters of a text, one at a time: no folded copy is made.
+template <class Chars>
+class Folded {
+public:
+    explicit Folded(Chars chars) : chars_(chars) {}
+
+    bool next(char32_t& c)
+    {
+        if (pending_ < pendingEnd_) {
+            c = *pending_++;
+            return true;
+        }
+        if (!chars_.next(c))
+            return false;
+        if (c < 0x80) {
+            if (c >= 'A' && c <= 'Z')
+                c += 'a' - 'A';
+        } else if (const FullFolding* full = fullFolding(c)) {
+            c = full->to[0];
+            pending_ = full->to.data() + 1;
+            pendingEnd_ = std::find(pending_, full->to.data() + full->to.size(), char16_t(0));
+        } else {
+            c = QChar::toCaseFolded(c);
+        }
+        return true;
+    }
+
+private:
+    Chars chars_;
+    const char16_t* pending_ = nullptr;
+    const char16_t* pendingEnd_ = nullptr;
+};
+
+template <class A, class B>
+int compare(A a, B b)
 {
-    const auto* x = static_cast<const unsigned char*>(a);
-    const auto* y = static_cast<const unsigned char*>(b);
-    const int common = std::min(lengthA, lengthB);
-    int i = 0;
-    for (; i < common; ++i) {
-        if ((x[i] | y[i]) & 0x80)
-            break;
-        const unsigned char cx = lowerAscii(x[i]);
-        const unsigned char cy = lowerAscii(y[i]);
+    Folded<A> x(a);
+    Folded<B> y(b);
+    for (;;) {
+        char32_t cx = 0;
+        char32_t cy = 0;
+        const bool more = x.next(cx);
+        if (more != y.next(cy))
+            return more ? 1 : -1;
+        if (!more)
+            return 0;
         if (cx != cy)
             return cx < cy ? -1 : 1;
     }
-    if (i == common)
-        return sign(lengthA - lengthB);
-    const QString restA = foldCase(QString::fromUtf8(reinterpret_cast<const char*>(x + i), lengthA - i));
-    const QString restB = foldCase(QString::fromUtf8(reinterpret_cast<const char*>(y + i), lengthB - i));
-    return sign(QStringView(restA).compare(QStringView(restB)));
+}
+
+// SQLite's comparison, on texts as UTF-8.
+int compareUtf8(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    return compare(Utf8Chars(a, lengthA), Utf8Chars(b, lengthB));
 }
 
 }  // namespace
 
-QString foldCase(QStringView text)
+int compareFolded(QStringView a, QStringView b)
 {
-    // Every full folding is already folded, so simple folding afterwards leaves it be.
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return fullFolding(c) != nullptr; }))
-        return text.toString().toCaseFolded();
-    QString expanded;
-    expanded.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const FullFolding* full = fullFolding(c);
-        if (!full) {
-            expanded.append(c);
-            continue;
-        }
-        for (const char16_t part : full->to) {
-            if (part == 0)
-                break;
-            expanded.append(QChar(part));
-        }
-    }
-    return expanded.toCaseFolded();
+    return compare(Utf16Chars(a), Utf16Chars(b));
 }
 
 bool registerFoldCase(const QSqlDatabase& database)
@@ -135,7 +217,7 @@ bool registerFoldCase(const QSqlDatabase& database)
         return false;
     sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
     return connection && sqlite3_create_collation_v2(connection, kFoldCaseCollation, SQLITE_UTF8, nullptr,
-                                                     compareFolded, nullptr) == SQLITE_OK;
+                                                     compareUtf8, nullptr) == SQLITE_OK;
 }
 
 }  // namespace db

@@ -15,7 +15,9 @@ namespace db {
 // so the stock sqlite3 tool reads and writes it as before.
 inline constexpr const char* kFoldCaseCollation = "foldcase";
 
-QString foldCase(QStringView text);
+// Texts ordered by their folded characters, as the collation orders them:
+// negative when a comes first, 0 when they are the same text but for case.
+int compareFolded(QStringView a, QStringView b);
 
 // Registers the collation on an open connection; false when that cannot be done.
 bool registerFoldCase(const QSqlDatabase& database);

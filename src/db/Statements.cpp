@@ -1,12 +1,15 @@
 #include "db/Statements.h"
 
 #include "db/Database.h"
+#include "db/FoldCase.h"
 #include "db/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace db {
 
@@ -184,10 +187,23 @@ qint32 insertedId(const Rows& q)
 
 QStringList groupList()
 {
-    Rows q = Statement(QStringLiteral("select distinct f1 collate foldcase from smstable order by 1")).run();
+    // One step along the index per group, not a pass over every contact: each
+    // step takes the next name after the last, in the index's NOCASE order.
+    Rows q = Statement(QStringLiteral(
+                           "with recursive g(f1) as ("
+                           "select (select f1 from smstable where f1 is not null order by f1 limit 1) "
+                           "union all select (select f1 from smstable where f1 > g.f1 order by f1 limit 1) "
+                           "from g where g.f1 is not null) "
+                           "select f1 from g where f1 is not null"))
+                 .run();
     QStringList groups;
     while (q.next())
         groups << q.value(0).toString();
+    // NOCASE folds A-Z only: names that are the same with every letter's case folded are one group.
+    const auto before = [](const QString& a, const QString& b) { return compareFolded(a, b) < 0; };
+    const auto same = [](const QString& a, const QString& b) { return compareFolded(a, b) == 0; };
+    std::stable_sort(groups.begin(), groups.end(), before);
+    groups.erase(std::unique(groups.begin(), groups.end(), same), groups.end());
     return groups;
 }
 

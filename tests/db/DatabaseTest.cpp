@@ -305,4 +305,21 @@ TEST_F(OpenTest, StarterNeverOverwritesAFile)
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
 }
 
+TEST_F(OpenTest, StarterLeavesAPartialFileAloneAndNamesAMissingFolder)
+{
+    const QString partial = databasePath() + QStringLiteral(".partial");
+    QFile file(partial);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("another run's");
+    file.close();
+    EXPECT_TRUE(db::createStarterDatabase(databasePath()).contains(partial));
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("another run's"));
+
+    const QString folder = QDir(programFolder()).filePath(QStringLiteral("no/such/folder"));
+    EXPECT_EQ(db::createStarterDatabase(QDir(folder).filePath(QLatin1String(db::kFileName))),
+              QStringLiteral("The folder '%1' does not exist.").arg(folder));
+}
+
 }  // namespace

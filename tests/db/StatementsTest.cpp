@@ -71,6 +71,15 @@ TEST_F(StatementsTest, LetterCaseIsIgnoredInEveryAlphabet)
         sql("delete from sms_counter");
         EXPECT_EQ(db::deleteGroup(c.typed), c.same ? 2 : 1);
     }
+
+    sql("delete from smstable");
+    addContacts({{1, "a", "1", "bravo"}, {2, "b", "2", "Émile"}, {3, "c", "3", "Alpha"}, {4, "d", "4", "éMILE"},
+                 {5, "e", "5", "ПРИВЕТ"}, {6, "f", "6", "Zed"}, {7, "g", "7", "привет"}});
+    const QStringList groups = db::groupList();
+    ASSERT_EQ(groups.size(), 5);
+    EXPECT_EQ(groups.mid(0, 3), (QStringList{"Alpha", "bravo", "Zed"}));
+    EXPECT_EQ(groups[3].toLower(), QStringLiteral("émile"));
+    EXPECT_EQ(groups[4].toLower(), QStringLiteral("привет"));
 }
 
 TEST_F(StatementsTest, FoldedComparisonOrdersConsistently)
