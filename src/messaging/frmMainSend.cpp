@@ -94,8 +94,12 @@ public:
     BatchRecord(const BatchRecord&) = delete;
     BatchRecord& operator=(const BatchRecord&) = delete;
 
+    // Throws db::Error when the record cannot be written.
     void add(bool sent, const QString& number)
     {
+        // Kept first: a failure that cannot be recorded is still offered for resending.
+        if (!sent)
+            failed_ << number;
         if (!id_) {
             if (const std::optional<db::Reset> reset = db::newestReset())
                 resetId_ = reset->id;
@@ -116,9 +120,14 @@ public:
             db::addBatchFailure(*id_, number);
     }
 
+    // The numbers that failed, in sending order: what the record holds, at hand
+    // even when it cannot be read back.
+    const QStringList& failed() const { return failed_; }
+
 private:
     QString msg_;
     QString grp_;
+    QStringList failed_;
     std::optional<qint32> id_;
     std::optional<qint32> resetId_;
 };
@@ -177,8 +186,6 @@ void fillFailedList(frmMain& w, const QStringList& numbers)
 }
 
 // The failed frame after a batch: shown with the numbers not sent, else hidden.
-// They are the batch's record of failures, kept as they were recorded, so they
-// are at hand even when the record cannot be read back.
 void showFailures(frmMain& w, const QStringList& notSent)
 {
     w.Frame1->hide();
@@ -378,7 +385,6 @@ void sendToGroup(frmMain& w)
     const QString unicodeText = w.txtUnicode->Text();
     const QString plainText = w.txtMessage->Text();
     BatchRecord record(unicodeText, group);
-    QStringList failed;
     qint32 s = 0;
     qint32 f = 0;
     qint32 p = 0;
@@ -409,16 +415,13 @@ void sendToGroup(frmMain& w)
             ++p;
             progress.ProgressBar1->setValue(p);
             progress.Label10->setText(progressLine(p, n, s, f));
-            const QString number = w.txtPhoneNo->text();
-            if (!*sent)
-                failed << number;
             try {
-                record.add(*sent, number);
+                record.add(*sent, w.txtPhoneNo->text());
             } catch (const db::Error& error) {
-                QStringList notSent = failed;
+                QStringList notSent = record.failed();
                 for (qint32 j = k; j < n; ++j)
                     notSent << frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile);
-                stopUnrecorded(w, progress, *sent, number, recipient.name, error, notSent);
+                stopUnrecorded(w, progress, *sent, w.txtPhoneNo->text(), recipient.name, error, notSent);
                 return;
             }
         }
@@ -434,7 +437,7 @@ void sendToGroup(frmMain& w)
             throw std::runtime_error("the log-off or shut-down command could not be started");
         progress.cmdclose->setEnabled(true);
         w.setEnabled(true);
-        showFailures(w, failed);
+        showFailures(w, record.failed());
         showPeriodSum(w);
     } catch (const std::exception&) {
         if (!sending)
@@ -499,7 +502,6 @@ void frmMain::Command3_Click()
     // What is resent is the text the editor holds now, which may have been edited since the batch.
     const QString text = Label8->text();
     BatchRecord record(text, Combo1->currentText());
-    QStringList failed;
     qint32 s = 0;
     qint32 f = 0;
     qint32 p = 0;
@@ -532,12 +534,10 @@ void frmMain::Command3_Click()
             view.addResult(*sent, number, s);
             ++p;
             progress.ProgressBar1->setValue(p);
-            if (!*sent)
-                failed << number;
             try {
                 record.add(*sent, number);
             } catch (const db::Error& error) {
-                QStringList notSent = failed;
+                QStringList notSent = record.failed();
                 for (qint32 j = i + 1; j < List3->count(); ++j) {
                     if (List3->item(j)->checkState() == Qt::Checked)
                         notSent << trimBlanks(List3->item(j)->text());
@@ -562,7 +562,7 @@ void frmMain::Command3_Click()
                    MsgButtons::OK, MsgIcon::Information, kTitle);
         progress.cmdclose->setEnabled(true);
         setEnabled(true);
-        showFailures(*this, failed);
+        showFailures(*this, record.failed());
         showPeriodSum(*this);
     } catch (const std::exception&) {
         if (!sending)
