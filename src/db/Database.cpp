@@ -195,6 +195,12 @@ Error::Error(int number, const QString& description) : std::runtime_error(descri
 {
 }
 
+void throwError(const QSqlError& error)
+{
+    const int number = resultCode(error);
+    throw Error(number != 0 ? number : -1, error.text());
+}
+
 std::optional<OpenError> open(const QString& path)
 {
     close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -57,5 +58,8 @@ public:
 private:
     int number_;
 };
+
+// Throws a failed statement's error as db::Error (SQLite's code as its number).
+[[noreturn]] void throwError(const QSqlError& error);
 
 }  // namespace db

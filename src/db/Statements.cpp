@@ -20,13 +20,6 @@ namespace {
 // on the connection. The schema's NOCASE folds A-Z only and stays for the
 // stock sqlite3 tool, which knows no other.
 
-[[noreturn]] void fail(const QSqlError& error)
-{
-    bool numeric = false;
-    const int number = error.nativeErrorCode().toInt(&numeric);
-    throw Error(numeric && number != 0 ? number : -1, error.text());
-}
-
 // The rows of a statement that ran. A read that fails part way (a damaged
 // page, a lock) throws like a failed statement rather than ending the loop,
 // so no list ever comes back short.
@@ -39,7 +32,7 @@ public:
         if (query_.next())
             return true;
         if (query_.lastError().isValid())
-            fail(query_.lastError());
+            throwError(query_.lastError());
         return false;
     }
     QVariant value(int column) const { return query_.value(column); }
@@ -57,7 +50,7 @@ public:
     {
         query_.setForwardOnly(true);
         if (!query_.prepare(sql))
-            fail(query_.lastError());
+            throwError(query_.lastError());
     }
 
     Statement& bind(const QVariant& value)
@@ -70,7 +63,7 @@ public:
     Rows run()
     {
         if (!query_.exec())
-            fail(query_.lastError());
+            throwError(query_.lastError());
         return Rows(std::move(query_));
     }
 
