@@ -36,7 +36,7 @@ OpenError damaged(const QString& path, const QString& reason)
                                   .arg(path, reason)};
 }
 
-// SQLite's primary result code behind a failed statement; 0 when it gave none.
+// SQLite's result code behind a failed statement (its low byte the primary code); 0 when it gave none.
 int resultCode(const QSqlError& error)
 {
     bool numeric = false;
