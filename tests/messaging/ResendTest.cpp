@@ -1,7 +1,9 @@
+#include "OtherProgram.h"
 #include "SendFixture.h"
 
 #include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -128,6 +130,29 @@ TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
     EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0722222222"}));
     EXPECT_EQ(ticks(w.List3), (QList<bool>{true, true}));
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111,0722222222"}}));
+}
+
+TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessage)
+{
+    frmMain& w = failed({"0711111111", "0722222222", "0733333333", "0744444444"}, {true, true, true, false});
+    db::setBusyTimeout(100);
+    OtherProgram other(databasePath());
+    outcomes({false});
+    FakeSmsLibrary::Outcome second = FakeSmsLibrary::ok();
+    second.during = [&other] { other.lockForWriting(); };
+    fake().script("SendSms", second);
+    resend(w);
+    other.release();
+
+    EXPECT_EQ(sentTo(), (QStringList{"0711111111", "0722222222"}));
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith("The message to 0722222222 was sent, but it could not be recorded."));
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(progress()->cmdclose->isEnabled());
+    // Not sent: the failure and the ticked number not reached.
+    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0733333333"}));
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111"}}));
 }
 
 TEST_F(Resend, NothingTickedSendsAndRecordsNothing)
