@@ -4,6 +4,11 @@
 #include "app/Module1.h"
 #include "forms/Pictures.h"
 #include "messaging/frmMain.h"
+#include "messaging/frm_template.h"
+#include "messaging/frmcontact.h"
+#include "messaging/frmsdul.h"
+#include "messaging/frmsupportphones.h"
+#include "messaging/sms_counter.h"
 #include "phonebook/Edit_entry.h"
 #include "phonebook/add_entry.h"
 #include "platform/Dialogs.h"
@@ -74,9 +79,13 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
     handle(mnuImportData, &QAction::triggered, &KestaSMS::mnuImportData_Click);
+    handle(mnusdul, &QAction::triggered, &KestaSMS::mnusdul_Click);
+    handle(mnuViewTemplates, &QAction::triggered, &KestaSMS::mnuViewTemplates_Click);
+    handle(mnuViewMobileNumberDatabase, &QAction::triggered, &KestaSMS::mnuViewMobileNumberDatabase_Click);
+    handle(mnusp, &QAction::triggered, &KestaSMS::mnusp_Click);
+    handle(mnucontact, &QAction::triggered, &KestaSMS::mnucontact_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnusdul, mnuViewTemplates,
-                             mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
+    for (QAction* pending : {mnufind, mnuEditGroup})
         pending->setEnabled(false);
 
     mdiArea = new QMdiArea(this);
@@ -87,6 +96,7 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     StatusBar1->setSizeGripEnabled(false);
     for (QLabel*& panel : Panels) {
         panel = new QLabel(StatusBar1);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
     }
@@ -102,7 +112,6 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, &KestaSMS::showClock);
-    clock_->start();
     showClock();
 
     auto* layout = new QVBoxLayout(this);
@@ -153,6 +162,14 @@ void KestaSMS::resizeEvent(QResizeEvent* event)
         MDIForm_Resize();
 }
 
+void KestaSMS::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    // The clock runs only once the window is up, not under the start-up boxes.
+    showClock();
+    clock_->start();
+}
+
 void KestaSMS::changeEvent(QEvent* event)
 {
     Form::changeEvent(event);
@@ -193,8 +210,32 @@ void KestaSMS::mnuview_edit_Click()
 
 void KestaSMS::mnuImportData_Click()
 {
-    add_entry& form = Forms::show<add_entry>();
-    form.setFocus();
+    Forms::show<add_entry>().setFocus();
+}
+
+void KestaSMS::mnusdul_Click()
+{
+    Forms::show<frmsdul>().setFocus();
+}
+
+void KestaSMS::mnuViewTemplates_Click()
+{
+    Forms::show<frm_template>().setFocus();
+}
+
+void KestaSMS::mnuViewMobileNumberDatabase_Click()
+{
+    Forms::show<sms_counter>().setFocus();
+}
+
+void KestaSMS::mnusp_Click()
+{
+    Forms::show<frmsupportphones>().setFocus();
+}
+
+void KestaSMS::mnucontact_Click()
+{
+    Forms::show<frmcontact>().setFocus();
 }
 
 void KestaSMS::showClock()

@@ -33,6 +33,11 @@ public:
     void mnuNewSMS_Click();
     void mnuExit_Click();
     void mnuview_edit_Click();
+    void mnusdul_Click();
+    void mnuViewTemplates_Click();
+    void mnuViewMobileNumberDatabase_Click();
+    void mnusp_Click();
+    void mnucontact_Click();
     void mnuImportData_Click();
 
     QMenuBar* menuBar;
@@ -65,6 +70,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -394,8 +394,11 @@ QString add_entry::readvcf(const QString& filepath)
     if (file.outcome != platform::FileBytes::Read)
         return QString();
 
-    const QString text = platform::decodeText(file.bytes);
-    for (const QString& rawLine : lines(text)) {
+    // A file holding NUL characters is no text, and so no vCard.
+    const std::optional<QString> text = platform::decodeText(file.bytes);
+    if (!text)
+        return QString();
+    for (const QString& rawLine : lines(*text)) {
         const QString line = trimSpaces(rawLine);
         if (line.startsWith(QLatin1String("n:"), Qt::CaseInsensitive)) {
             QString name = line.mid(2);
