@@ -62,9 +62,9 @@ private:
     std::unique_ptr<QIODevice> device_;
 };
 
-QStringView attribute(const QXmlStreamReader& xml, QLatin1StringView name)
+QStringView attribute(const QXmlStreamAttributes& attributes, QLatin1StringView name)
 {
-    for (const QXmlStreamAttribute& a : xml.attributes()) {
+    for (const QXmlStreamAttribute& a : attributes) {
         if (a.name() == name)
             return a.value();
     }
@@ -128,15 +128,15 @@ QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QStr
     while (!part.xml.atEnd()) {
         if (part.xml.readNext() != QXmlStreamReader::StartElement || part.xml.name() != QLatin1String("Relationship"))
             continue;
-        if (attribute(part.xml, QLatin1String("TargetMode")) == QLatin1String("External"))
+        if (attribute(part.xml.attributes(), QLatin1String("TargetMode")) == QLatin1String("External"))
             continue;
-        QString target = attribute(part.xml, QLatin1String("Target")).toString();
+        QString target = attribute(part.xml.attributes(), QLatin1String("Target")).toString();
         target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folderOf(source) + target;
         target = QDir::cleanPath(target);
         if (target.startsWith(QLatin1String("../")))
             continue;
-        rels.insert(attribute(part.xml, QLatin1String("Id")).toString(),
-                    Relationship{attribute(part.xml, QLatin1String("Type")).toString(), target});
+        rels.insert(attribute(part.xml.attributes(), QLatin1String("Id")).toString(),
+                    Relationship{attribute(part.xml.attributes(), QLatin1String("Type")).toString(), target});
     }
     part.check();
     return rels;
@@ -172,9 +172,9 @@ WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
             info.sheetIds.push_back(relationshipId(part.xml).toString());
         } else if (element == QLatin1String("workbookView") && !sawView) {
             sawView = true;
-            info.activeTab = attribute(part.xml, QLatin1String("activeTab")).toInt();
+            info.activeTab = attribute(part.xml.attributes(), QLatin1String("activeTab")).toInt();
         } else if (element == QLatin1String("workbookPr")) {
-            const QStringView d = attribute(part.xml, QLatin1String("date1904"));
+            const QStringView d = attribute(part.xml.attributes(), QLatin1String("date1904"));
             info.date1904 = d == QLatin1String("1") || d == QLatin1String("true");
         }
     }
@@ -240,12 +240,12 @@ std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
             continue;
         const QStringView element = part.xml.name();
         if (element == QLatin1String("numFmt")) {
-            custom.insert(attribute(part.xml, QLatin1String("numFmtId")).toInt(),
-                          formatKind(attribute(part.xml, QLatin1String("formatCode")).toString()));
+            custom.insert(attribute(part.xml.attributes(), QLatin1String("numFmtId")).toInt(),
+                          formatKind(attribute(part.xml.attributes(), QLatin1String("formatCode")).toString()));
         } else if (element == QLatin1String("cellXfs")) {
             inCellFormats = true;
         } else if (element == QLatin1String("xf") && inCellFormats) {
-            const int id = attribute(part.xml, QLatin1String("numFmtId")).toInt();
+            const int id = attribute(part.xml.attributes(), QLatin1String("numFmtId")).toInt();
             kinds.push_back(custom.contains(id) ? custom.value(id) : builtInKind(id));
         }
     }
@@ -303,17 +303,18 @@ Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetConte
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
         if (xml.name() == QLatin1String("row")) {
             // A row without its number follows the one before.
             bool ok = false;
-            const int r = attribute(xml, QLatin1String("r")).toInt(&ok);
+            const int r = attribute(attributes, QLatin1String("r")).toInt(&ok);
             row = ok ? r : row + 1;
             column = 0;
             continue;
         }
         if (xml.name() != QLatin1String("c"))
             continue;
-        const std::optional<CellRef> ref = parseCellRef(attribute(xml, QLatin1String("r")));
+        const std::optional<CellRef> ref = parseCellRef(attribute(attributes, QLatin1String("r")));
         if (ref) {
             row = ref->row;
             column = ref->column;
@@ -321,9 +322,9 @@ Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetConte
             row = std::max(row, 1);
             ++column;
         }
-        const QString type = attribute(xml, QLatin1String("t")).toString();
+        const QString type = attribute(attributes, QLatin1String("t")).toString();
         bool styled = false;
-        const int style = attribute(xml, QLatin1String("s")).toInt(&styled);
+        const int style = attribute(attributes, QLatin1String("s")).toInt(&styled);
         QString value;
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("v"))

@@ -244,16 +244,17 @@ void add_entry::Command1_Click()
     const QString nameColumn = Text1->text();
     const QString mobileColumn = text2->text();
     const QString prefix = Text3->text();
-    for (const QString& column : {nameColumn, mobileColumn}) {
-        if (!office::columnNumber(column)) {
-            MsgBox(QStringLiteral("Nothing was imported: \"%1\" is not a column of the sheet (A to XFD).").arg(column),
-                   MsgButtons::OK, MsgIcon::Critical, kTitle);
-            return;
-        }
+    const std::optional<int> nameColumnNumber = office::columnNumber(nameColumn);
+    const std::optional<int> mobileColumnNumber = office::columnNumber(mobileColumn);
+    if (!nameColumnNumber || !mobileColumnNumber) {
+        MsgBox(QStringLiteral("Nothing was imported: \"%1\" is not a column of the sheet (A to XFD).")
+                   .arg(nameColumnNumber ? mobileColumn : nameColumn),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
     }
-    const auto cellOf = [&](const QString& column, int row) {
-        // Past the sheet's last row every cell is empty.
-        return row > office::kMaxRows ? QString() : book.cell(column + QString::number(row));
+    // The cell the column letters and the row number name; past the sheet's last row every cell is empty.
+    const auto cellOf = [&](int column, int row) {
+        return row > office::kMaxRows ? QString() : book.cell(row, column);
     };
 
     db::ContactBatch batch;
@@ -261,15 +262,15 @@ void add_entry::Command1_Click()
     try {
         qint64 nextId = db::nextContactId();
         for (;; ++row) {
-            const QString name = cellOf(nameColumn, row);
+            const QString name = cellOf(*nameColumnNumber, row);
             if (!name.isEmpty()) {
-                const QString mobile = cellOf(mobileColumn, row);
+                const QString mobile = cellOf(*mobileColumnNumber, row);
                 batch.add(db::Contact{takeId(nextId), name, prefix + mobile.right(10), group});
                 continue;
             }
             bool more = false;
             for (int k = 1; k <= kEmptyRowsAfter && !more; ++k)
-                more = !cellOf(nameColumn, row + k).isEmpty();
+                more = !cellOf(*nameColumnNumber, row + k).isEmpty();
             if (!more)
                 break;
         }
