@@ -575,18 +575,6 @@ Globals readGlobals(const QByteArray& stream)
 
 }  // namespace
 
-SheetTabs biffSheetTabs(const QByteArray& stream)
-{
-    SheetTabs tabs;
-    const Globals g = readGlobals(stream);
-    for (const Globals::Tab& tab : g.tabs) {
-        tabs.names << tab.name;
-        tabs.offsets.push_back(tab.offset);
-    }
-    tabs.active = g.active;
-    return tabs;
-}
-
 Sheet biffActiveSheet(const QByteArray& stream)
 {
     const Globals g = readGlobals(stream);

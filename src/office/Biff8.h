@@ -26,17 +26,6 @@ struct NamedSheet {
 // shown first. Throws office::Error when a sheet is larger than BIFF8 allows.
 QByteArray biff8Workbook(const std::vector<NamedSheet>& sheets, int active = 0);
 
-// What the global part of a Workbook stream says: every sheet's name (charts
-// and macro sheets included, in tab order), where its records start, and
-// which of them is the active tab.
-struct SheetTabs {
-    QStringList names;
-    std::vector<quint32> offsets;
-    int active = 0;
-};
-// A damaged stream throws office::Error.
-SheetTabs biffSheetTabs(const QByteArray& stream);
-
 // The cells of the sheet the workbook marks active (else its first worksheet),
 // as texts: numbers as a sheet shows them, dates as yyyy-MM-dd, the cached
 // results of formulas. A damaged stream throws office::Error.
