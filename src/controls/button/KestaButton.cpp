@@ -263,8 +263,9 @@ void KestaButton::setValue(bool value)
 
 int KestaButton::PictureSize() const
 {
+    // 16 pixels are size 0, 48 are size 4.
     const int edge = PicturePixelSize == 0 ? 16 : PicturePixelSize;
-    return edge / 8 - 1;
+    return edge / 8 - 2;
 }
 
 void KestaButton::setPictureSize(int size)

@@ -99,8 +99,10 @@ void KestaButton::BufferDC(bool create)
     RefreshCache(QStringLiteral("Font"));
     if (!InitialBitmap) {
         QImage buffer;
-        if (width() > 0 && height() > 0)
+        if (width() > 0 && height() > 0) {
             buffer = QImage(width(), height(), QImage::Format_RGB32);
+            buffer.fill(Qt::black);
+        }
         InitialBitmap = OffscreenDC->selectBitmap(buffer);
     }
 }

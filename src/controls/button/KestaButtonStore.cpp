@@ -212,8 +212,11 @@ void KestaButton::resizeEvent(QResizeEvent* event)
 
 void KestaButton::HandleResize()
 {
-    if (controlSurface_.bitmap().size() != size())
-        controlSurface_.selectBitmap(QImage(size(), QImage::Format_RGB32));
+    if (controlSurface_.bitmap().size() != size()) {
+        QImage surface(size(), QImage::Format_RGB32);
+        surface.fill(Qt::black);
+        controlSurface_.selectBitmap(surface);
+    }
     if (OffscreenDC && InitialBitmap) {
         OffscreenDC->selectBitmap(*InitialBitmap);
         InitialBitmap.reset();
