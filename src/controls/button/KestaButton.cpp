@@ -526,9 +526,20 @@ void KestaButton::paintEvent(QPaintEvent*)
         top = top.lighter(106);
     face.setColorAt(0, top);
     face.setColorAt(1, bottom);
-    p.setPen(QPen(pal.color(isEnabled() ? QPalette::Shadow : QPalette::Mid), 1));
+    const QColor border = pal.color(isEnabled() ? QPalette::Shadow : QPalette::Mid);
+    p.setPen(QPen(border, 1));
     p.setBrush(face);
     p.drawRoundedRect(frame, 4, 4);
+    if (buttonShape_ != 0 && !mask().isEmpty()) {
+        // A shaped outline cuts the rounded border away: border the outline itself.
+        const QRegion outline = mask() & rect();
+        const QRegion inner = outline & outline.translated(1, 0) & outline.translated(-1, 0) &
+                              outline.translated(0, 1) & outline.translated(0, -1);
+        p.save();
+        p.setClipRegion(outline - inner);
+        p.fillRect(rect(), border);
+        p.restore();
+    }
 
     const QFontMetrics fm(font());
     const int lineHeight = fm.height();
