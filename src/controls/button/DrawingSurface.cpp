@@ -78,8 +78,8 @@ void DrawingSurface::frameRegion(const QRegion& region, OleColor colour, int w, 
 {
     if (bitmap_.isNull() || region.isEmpty())
         return;
-    const QRegion inner = region & region.translated(w, 0) & region.translated(-w, 0) & region.translated(0, h) &
-                          region.translated(0, -h);
+    const QRegion inner = region & region.translated(w, 0) & region.translated(-w, 0) &
+                          region.translated(0, h) & region.translated(0, -h);
     QRegion frame = region - inner;
     if (clip_)
         frame &= *clip_;

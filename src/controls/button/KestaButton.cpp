@@ -164,7 +164,8 @@ void KestaButton::setButtonShape(int shape)
         return;
     if (shape >= 7) {
         if (picture_.isNone() || PictureKind == 1) {
-            designMessage(QStringLiteral("The Picture Property must be assigned first and must be a bitmap or JPEG."));
+            designMessage(
+                QStringLiteral("The Picture Property must be assigned first and must be a bitmap or JPEG."));
             return;
         }
         if (PictureSize() != 4) {
@@ -237,8 +238,9 @@ void KestaButton::setShowFocusRect(bool show)
             StateFlags &= ~DefaultLook;
             RedrawButton();
         } else {
-            designMessage(QStringLiteral("The focus rectangle may appear on default buttons ONLY while in design mode, \n"
-                                         "but will not appear when the form is running."));
+            designMessage(
+                QStringLiteral("The focus rectangle may appear on default buttons ONLY while in design mode, \n"
+                               "but will not appear when the form is running."));
         }
     } else {
         RedrawButton();
@@ -295,8 +297,8 @@ void KestaButton::setMouseIcon(const ButtonPicture& icon)
     // The surface takes only icons and cursors as mouse icons.
     if (!icon.isNone() && icon.kind() != ButtonPicture::Kind::Icon) {
         if (ButtonHost::designMode())
-            platform::MsgBox(QStringLiteral("Invalid property value"), platform::MsgButtons::OK, platform::MsgIcon::None,
-                             QStringLiteral("Select .ico Or .cur Files Only"));
+            platform::MsgBox(QStringLiteral("Invalid property value"), platform::MsgButtons::OK,
+                             platform::MsgIcon::None, QStringLiteral("Select .ico Or .cur Files Only"));
         return;
     }
     mouseIcon_ = icon;
@@ -315,7 +317,8 @@ void KestaButton::applyCursor()
         Qt::UpArrowCursor,  Qt::WaitCursor,      Qt::ForbiddenCursor, Qt::BusyCursor,    Qt::WhatsThisCursor,
         Qt::SizeAllCursor};
     if (mousePointer_ == 99 && !mouseIcon_.isNone())
-        setCursor(QCursor(QPixmap::fromImage(mouseIcon_.image()), mouseIcon_.hotSpot().x(), mouseIcon_.hotSpot().y()));
+        setCursor(QCursor(QPixmap::fromImage(mouseIcon_.image()), mouseIcon_.hotSpot().x(),
+                          mouseIcon_.hotSpot().y()));
     else if (mousePointer_ > 0 && mousePointer_ < int(std::size(shapes)))
         setCursor(shapes[mousePointer_]);
     else

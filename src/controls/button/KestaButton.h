@@ -210,10 +210,10 @@ private:
     void RedrawButton();
     void RefreshCache(const QString& what);
     void BufferDC(bool create);
-    void SelectGdiTool(bool set, DrawingSurface& dc, int type, OleColor colour, bool penToo = false, int width = 1,
-                       int unused = 0, int style = 0);
-    void DrawRect(DrawingSurface& dc, int x1, int y1, int x2, int y2, OleColor fillColor, OleColor lineColor,
-                  int lineWidth, int penStyle);
+    void SelectGdiTool(bool set, DrawingSurface& dc, int type, OleColor colour, bool penToo = false,
+                       int width = 1, int unused = 0, int style = 0);
+    void DrawRect(DrawingSurface& dc, int x1, int y1, int x2, int y2, OleColor fillColor,
+                  OleColor lineColor, int lineWidth, int penStyle);
     void DrawGradient(OleColor nearColour, OleColor farColour);
 
     // Layout, outline and pictures.

@@ -61,7 +61,8 @@ void KestaButton::RefreshCache(const QString& what)
         const QFont surfaceFont = font();
         QFont caption(surfaceFont.family().left(31));
         const double points = surfaceFont.pointSizeF();
-        const int pixels = points > 0 ? int(std::nearbyint(points * screenDpiY() / 72.0)) : surfaceFont.pixelSize();
+        const int pixels =
+            points > 0 ? int(std::nearbyint(points * screenDpiY() / 72.0)) : surfaceFont.pixelSize();
         caption.setPixelSize(std::max(1, pixels));
         caption.setWeight(surfaceFont.weight());
         caption.setItalic(surfaceFont.italic());
@@ -130,8 +131,8 @@ void KestaButton::SelectGdiTool(bool set, DrawingSurface& dc, int type, OleColor
     }
 }
 
-void KestaButton::DrawRect(DrawingSurface& dc, int x1, int y1, int x2, int y2, OleColor fillColor, OleColor lineColor,
-                           int lineWidth, int penStyle)
+void KestaButton::DrawRect(DrawingSurface& dc, int x1, int y1, int x2, int y2, OleColor fillColor,
+                           OleColor lineColor, int lineWidth, int penStyle)
 {
     if (lineColor != -1)
         SelectGdiTool(true, dc, 1, lineColor, false, lineWidth, 0, penStyle);

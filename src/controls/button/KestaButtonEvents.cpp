@@ -133,7 +133,9 @@ void KestaButton::forwardDrag(QDropEvent* event, int state)
     }
     Qt::DropAction action = event->proposedAction();
     if (!(chosen & action))
-        action = chosen & Qt::CopyAction ? Qt::CopyAction : chosen & Qt::MoveAction ? Qt::MoveAction : Qt::LinkAction;
+        action = chosen & Qt::CopyAction   ? Qt::CopyAction
+                 : chosen & Qt::MoveAction ? Qt::MoveAction
+                                           : Qt::LinkAction;
     event->setDropAction(action);
     event->accept();
 }

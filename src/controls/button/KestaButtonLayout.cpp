@@ -124,7 +124,8 @@ void KestaButton::CalcCaptionAndPictureRects(bool& rescale)
     CaptionRect = caption;
 
     if (edge == 40) {
-        picture = buttonShape_ == 6 ? BoxRect{1, 1, width - 1, height - 1} : BoxRect{3, 3, width - 3, height - 3};
+        const int inset = buttonShape_ == 6 ? 1 : 3;
+        picture = {inset, inset, width - inset, height - inset};
         rescale = true;
     } else if (edge == 48 && buttonShape_ < 7) {
         if (hasPicture) {
@@ -186,8 +187,9 @@ void KestaButton::PrepareScaledPicture(int w, int h, QRegion* outline)
     ScaledPicture = QImage();
     if (PictureKind != 0 || w < 1 || h < 1)
         return;
-    ScaledPicture =
-        picture_.image().scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_RGB32);
+    ScaledPicture = picture_.image()
+                        .scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                        .convertToFormat(QImage::Format_RGB32);
     const QRgb transparent = ScaledPicture.pixel(0, 0);
     const auto near = [transparent](QRgb c) {
         return std::abs(qRed(c) - qRed(transparent)) <= 3 && std::abs(qGreen(c) - qGreen(transparent)) <= 3 &&

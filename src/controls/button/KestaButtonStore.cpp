@@ -18,7 +18,8 @@ namespace {
 // A stored value of the wrong kind reaches the window that reads the button.
 [[noreturn]] void wrongKind(const QString& key)
 {
-    throw std::runtime_error("The stored button setting \"" + key.toStdString() + "\" has a value of the wrong kind.");
+    throw std::runtime_error("The stored button setting \"" + key.toStdString() +
+                             "\" has a value of the wrong kind.");
 }
 
 int readInt(const PropertyBag& bag, const QString& key, int defaultValue)
