@@ -7,6 +7,11 @@
 #include "forms/StoredButtons.h"
 #include "forms/WindowParts.h"
 #include "messaging/frmSMSSend.h"
+#include "messaging/frm_template.h"
+#include "messaging/frmcontact.h"
+#include "messaging/frmsdul.h"
+#include "messaging/frmsupportphones.h"
+#include "messaging/sms_counter.h"
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
@@ -180,6 +185,11 @@ TEST_F(ProgramWindowsTest, EveryButtonComesFromItsWindowsResource)
     expectListed(Forms::get<frmModemInfo>());
     expectListed(Forms::get<frmdetect>());
     expectListed(Forms::get<Edit_entry>());
+    expectListed(Forms::get<frm_template>());
+    expectListed(Forms::get<sms_counter>());
+    expectListed(Forms::get<frmcontact>());
+    expectListed(Forms::get<frmsdul>());  // no buttons of the control
+    expectListed(Forms::get<frmsupportphones>());
 }
 
 }  // namespace
