@@ -30,8 +30,8 @@ inline OleColor fromQColor(const QColor& c)
     return rgb(c.red(), c.green(), c.blue());
 }
 
-// The system colour of a Win32-style index, read from the application palette now,
-// so a palette change shows at the next cache refresh.
+// The system colour a stored colour names by its index (15 button face, 18 button text),
+// read from the application palette now, so a palette change shows at the next refresh.
 OleColor systemColour(int index);
 
 // A stored colour as RGB.

@@ -200,9 +200,8 @@ private:
     void designMessage(const QString& text);
     QWidget* parentForm() const;
     void takeContainer();
-    // Sets the widget's own font or enabled state without the writer's side effects.
+    // Sets the widget's own font without the writer's side effects.
     void setFontQuietly(const QFont& font);
-    void setEnabledQuietly(bool enabled);
     void applyCursor();
     void keepCaption(const QString& caption);
 

@@ -97,13 +97,6 @@ void KestaButton::setFontQuietly(const QFont& font)
     --quiet_;
 }
 
-void KestaButton::setEnabledQuietly(bool enabled)
-{
-    ++quiet_;
-    setEnabled(enabled);
-    --quiet_;
-}
-
 void KestaButton::InitProperties()
 {
     takeContainer();

@@ -26,7 +26,6 @@ public:
 
     QStringList keys() const;
     const QList<std::pair<QString, QVariant>>& entries() const { return entries_; }
-    bool isEmpty() const { return entries_.isEmpty(); }
 
 private:
     qsizetype find(const QString& key) const;
