@@ -121,6 +121,14 @@ QPixmap statusIcon(int side)
     return pixmap;
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64})
+        icon.addPixmap(statusIcon(side));
+    return icon;
+}
+
 QImage buttonPicture(const QString& name)
 {
     const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));

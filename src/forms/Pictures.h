@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -10,6 +11,8 @@ namespace Pictures {
 QPixmap splash(const QSize& size);
 QPixmap background(const QSize& size);
 QPixmap statusIcon(int side);
+// On the title bar of every window and every box.
+QIcon programIcon();
 // Button pictures by name and edge in pixels ("envelope-24"): a figure on a plain
 // background, whose colour (the top-left pixel's) the button leaves out. Null when unknown.
 QImage buttonPicture(const QString& name);
