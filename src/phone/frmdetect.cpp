@@ -44,10 +44,10 @@ frmdetect::frmdetect() : Form(Kind::TopLevel)
     lstdf->setEnabled(false);
     progressbar = new TwipsBar(frmad, QColor(0, 0, 160), 240, 2520, 135, 180);
     progressbar->hide();
-    btnstartdf = button(frmad, kStartCaption, twips(240, 2850, 3600, 570));
-    btnsf = button(frmad, QStringLiteral("Connect To Selected Phone"), twips(3960, 2850, 2760, 570));
+    btnstartdf = button(frmad, "btnstartdf", kStartCaption, twips(240, 2850, 3600, 570));
+    btnsf = button(frmad, "btnsf", QStringLiteral("Connect To Selected Phone"), twips(3960, 2850, 2760, 570));
     btnsf->hide();
-    btnclose = button(this, QStringLiteral("Close Me"), twips(5640, 3900, 1440, 450));
+    btnclose = button(this, "btnclose", QStringLiteral("Close Me"), twips(5640, 3900, 1440, 450));
     // Holds the port names; the operator never sees it.
     List1 = listBox(this, twips(8000, 120, 1200, 1200));
 
