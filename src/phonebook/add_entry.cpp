@@ -130,19 +130,19 @@ add_entry::add_entry() : Form(Kind::Child)
     Text3->setToolTip(QStringLiteral("Prefix to number. e.g. +91, 0, 00"));
     lblPhoneNo = label(Frame_import, QStringLiteral("Import to Group:"), twips(480, 2580, 1800, 315));
     Combo1 = comboBox(Frame_import, twips(2400, 2540, 3360, 345), false);
-    Command2 = button(Frame_import, QStringLiteral("Import to New Group"), twips(6000, 2490, 2400, 450));
+    Command2 = button(Frame_import, "Command2", QStringLiteral("Import to New Group"), twips(6000, 2490, 2400, 450));
     Text4 = textBox(Frame_import, twips(2400, 3060, 3360, 345));
     Text4->hide();
-    Command1 = button(Frame_import, QStringLiteral("Import File"), twips(2400, 3840, 2100, 600));
+    Command1 = button(Frame_import, "Command1", QStringLiteral("Import File"), twips(2400, 3840, 2100, 600));
 
     frame_export = frame(Frame2, QStringLiteral("Export Contacts To MS Excel File"), modeFrame);
     Label9 = label(frame_export, QStringLiteral("Select Group:"), twips(240, 420, 2400, 315));
     List1 = listBox(frame_export, twips(240, 780, 5400, 5160));
-    KestaButton2 = button(frame_export, QStringLiteral("Export "), twips(5880, 780, 1800, 600));
+    KestaButton2 = button(frame_export, "KestaButton2", QStringLiteral("Export "), twips(5880, 780, 1800, 600));
     frame_export->hide();
 
     frame_vcf = frame(Frame2, QStringLiteral("Import Contact from .vcf files ( Nokia Contact Backup files )"), modeFrame);
-    Command3 = button(frame_vcf, QStringLiteral("Select folder of .vcf files"), twips(240, 360, 3600, 600));
+    Command3 = button(frame_vcf, "Command3", QStringLiteral("Select folder of .vcf files"), twips(240, 360, 3600, 600));
     listvcf = listBox(frame_vcf, twips(240, 1080, 6000, 4920));
     listvcf->hide();
     framevcf = frame(frame_vcf, QString(), twips(6480, 1020, 4200, 2700));
@@ -153,7 +153,7 @@ add_entry::add_entry() : Form(Kind::Child)
     txtnewgrp = textBox(framevcf, twips(120, 1860, 3900, 345), kNewGroupHint);
     txtnewgrp->hide();
     framevcf->hide();
-    btnvcf = button(frame_vcf, QStringLiteral("Import To"), twips(6480, 3960, 4200, 1200));
+    btnvcf = button(frame_vcf, "btnvcf", QStringLiteral("Import To"), twips(6480, 3960, 4200, 1200));
     btnvcf->hide();
     frame_vcf->hide();
 
