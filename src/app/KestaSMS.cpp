@@ -10,6 +10,7 @@
 #include "messaging/frmsupportphones.h"
 #include "messaging/sms_counter.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/add_entry.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -77,13 +78,14 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
+    handle(mnuImportData, &QAction::triggered, &KestaSMS::mnuImportData_Click);
     handle(mnusdul, &QAction::triggered, &KestaSMS::mnusdul_Click);
     handle(mnuViewTemplates, &QAction::triggered, &KestaSMS::mnuViewTemplates_Click);
     handle(mnuViewMobileNumberDatabase, &QAction::triggered, &KestaSMS::mnuViewMobileNumberDatabase_Click);
     handle(mnusp, &QAction::triggered, &KestaSMS::mnusp_Click);
     handle(mnucontact, &QAction::triggered, &KestaSMS::mnucontact_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnuImportData, mnufind, mnuEditGroup})
+    for (QAction* pending : {mnufind, mnuEditGroup})
         pending->setEnabled(false);
 
     mdiArea = new QMdiArea(this);
@@ -204,6 +206,11 @@ void KestaSMS::mnuview_edit_Click()
     Edit_entry& form = Forms::show<Edit_entry>();
     form.setFocus();
     form.repaint();
+}
+
+void KestaSMS::mnuImportData_Click()
+{
+    Forms::show<add_entry>().setFocus();
 }
 
 void KestaSMS::mnusdul_Click()

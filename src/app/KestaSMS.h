@@ -38,6 +38,7 @@ public:
     void mnuViewMobileNumberDatabase_Click();
     void mnusp_Click();
     void mnucontact_Click();
+    void mnuImportData_Click();
 
     QMenuBar* menuBar;
     QMenu* mnuFile;

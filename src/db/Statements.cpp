@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -253,6 +254,78 @@ void addContact(const Contact& c)
         .bind(c.mobile)
         .bind(c.group)
         .run();
+}
+
+struct ContactBatch::Inserts {
+    static constexpr int kPerTransaction = 5000;
+
+    QSqlQuery insert{connection()};
+    bool open = false;
+    int pending = 0;
+    int stored = 0;
+
+    // Commits the open transaction; on failure its rows are rolled back and the error is returned.
+    std::optional<QSqlError> keep()
+    {
+        if (!open)
+            return std::nullopt;
+        open = false;
+        QSqlDatabase database = connection();
+        const int rows = std::exchange(pending, 0);
+        if (database.commit()) {
+            stored += rows;
+            return std::nullopt;
+        }
+        const QSqlError error = database.lastError();
+        database.rollback();
+        return error;
+    }
+};
+
+ContactBatch::ContactBatch() : rows_(std::make_unique<Inserts>())
+{
+    if (!rows_->insert.prepare(QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, ?))")))
+        throwError(rows_->insert.lastError());
+}
+
+ContactBatch::~ContactBatch()
+{
+    rows_->keep();
+}
+
+void ContactBatch::add(const Contact& c)
+{
+    Inserts& r = *rows_;
+    if (!r.open) {
+        QSqlDatabase database = connection();
+        if (!database.transaction())
+            throwError(database.lastError());
+        r.open = true;
+    }
+    r.insert.bindValue(0, c.id);
+    r.insert.bindValue(1, c.name);
+    r.insert.bindValue(2, c.mobile);
+    r.insert.bindValue(3, c.group);
+    if (!r.insert.exec()) {
+        const QSqlError error = r.insert.lastError();
+        r.keep();  // the rows before this one stay
+        throwError(error);
+    }
+    if (++r.pending >= Inserts::kPerTransaction) {
+        if (const std::optional<QSqlError> error = r.keep())
+            throwError(*error);
+    }
+}
+
+void ContactBatch::finish()
+{
+    if (const std::optional<QSqlError> error = rows_->keep())
+        throwError(*error);
+}
+
+int ContactBatch::stored() const
+{
+    return rows_->stored;
 }
 
 void updateContact(const Contact& c)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,26 @@ void updateContact(const Contact& contact);  // by id
 int deleteContact(qint32 id);  // 0 when it was no longer there
 int deleteGroup(const QString& group);  // contacts deleted
 void setContactGroup(qint32 id, const QString& group);
+
+// Adds many new contacts quickly, a few thousand to a transaction. A failure
+// leaves every contact added before it stored; the failing one is not.
+// Leaving the scope stores what was added, as finish() does.
+class ContactBatch {
+public:
+    ContactBatch();
+    ~ContactBatch();
+    ContactBatch(const ContactBatch&) = delete;
+    ContactBatch& operator=(const ContactBatch&) = delete;
+
+    void add(const Contact& contact);  // throws db::Error
+    void finish();                     // throws db::Error
+    // Contacts stored so far (committed).
+    int stored() const;
+
+private:
+    struct Inserts;
+    std::unique_ptr<Inserts> rows_;
+};
 
 // ---- sms_counter: one record per send batch ----------------------------------
 

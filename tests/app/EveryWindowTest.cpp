@@ -15,6 +15,7 @@
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/add_entry.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -86,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowTest,
                                            Window{"frmcontact", &shown<frmcontact>},
                                            Window{"frmModemInfo", &shown<frmModemInfo>},
                                            Window{"frmdetect", &shown<frmdetect>},
-                                           Window{"Edit_entry", &shown<Edit_entry>}),
+                                           Window{"Edit_entry", &shown<Edit_entry>},
+                                           Window{"add_entry", &shown<add_entry>}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "KestaTest.h"
+#include "WidgetLists.h"
 
 #include "forms/Forms.h"
 #include "app/KestaSMS.h"
@@ -63,36 +64,10 @@ protected:
     Edit_entry& open() { return Forms::show<Edit_entry>(); }
 
     // The operator picks an entry of a choose-only list.
-    static void choose(QComboBox* combo, const QString& text)
-    {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-
-    static QStringList entries(const QComboBox* combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
-
-    static QStringList entries(const QListWidget* list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    }
-
-    static void tick(QListWidget* list, const QString& text)
-    {
-        const auto found = list->findItems(text, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << text.toStdString();
-        found.front()->setCheckState(Qt::Checked);
-    }
+    static void choose(QComboBox* combo, const QString& text) { chooseEntry(combo, text); }
+    static QStringList entries(const QComboBox* combo) { return entriesOf(combo); }
+    static QStringList entries(const QListWidget* list) { return entriesOf(list); }
+    static void tick(QListWidget* list, const QString& text) { tickEntry(list, text); }
 
     // The grid as the operator reads it, header row first.
     static QList<QStringList> grid(const Edit_entry& w)
