@@ -26,7 +26,7 @@ FileBytes readRegularFile(const QString& path, qint64 maxBytes)
         result.error = QString::fromLocal8Bit(std::strerror(errno));
     } else if (!S_ISREG(info.st_mode)) {
         result.outcome = FileBytes::NotRegular;
-    } else if (info.st_size > maxBytes) {
+    } else if (result.size = info.st_size; info.st_size > maxBytes) {
         result.outcome = FileBytes::TooLarge;
     } else {
         result.bytes.resize(qsizetype(info.st_size));

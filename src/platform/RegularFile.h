@@ -12,6 +12,7 @@ struct FileBytes {
     enum Outcome { Read, NotRegular, TooLarge, Failed };
     Outcome outcome = Failed;
     QByteArray bytes;  // when Read
+    qint64 size = 0;   // the file's size, when it is a regular file
     QString error;     // when Failed
 };
 
