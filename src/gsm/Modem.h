@@ -130,6 +130,11 @@ private:
     int codeOf(const Reply& reply) const;
     QString describe(const Reply& reply, const QString& doing) const;
     bool enterPin();
+    // The SIM's name in the refused-PIN memory: its ICCID where the modem gives
+    // it before the PIN, else the device it sits behind.
+    std::optional<QString> simName();
+    // `left` the PIN attempts the SIM has left, -1 where the modem does not say.
+    bool readPinAttempts(int& left);
     bool ready();
     Reply run(const QByteArray& command);
     QString portLabel() const;
@@ -138,6 +143,7 @@ private:
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
                       std::optional<quint8> validity);
     bool transmit(const std::function<Reply()>& attempt, const QString& number);
+    bool unknownOutcome(bool answering, const QString& what);
     std::optional<Reply> query(const QByteArray& command, const QString& doing);
 
     AtChannel* m_channel;
