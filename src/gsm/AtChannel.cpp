@@ -25,10 +25,10 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr int kCancelWaitMs = 500;
-constexpr int kGiveUpMs = 1000;       // quiet after which an unanswered command is written off
 constexpr int kAnswerCapMs = 5000;    // phones answer "AT" at once when they answer at all
 constexpr int kStepQuietMs = 100;     // quiet wanted once every command had its answer
 constexpr int kConfirmQuietMs = 200;  // quiet wanted after the confirming "AT" was answered
+constexpr int kMaxChatterMs = 2000;   // longest wait for quiet on a line that keeps talking
 constexpr int kSettleRounds = 3;
 constexpr qsizetype kMaxLine = 64 * 1024;       // longer lines are noise
 constexpr qsizetype kMaxPending = 4 * kMaxLine; // bytes kept while nobody reads them
@@ -504,7 +504,7 @@ bool AtChannel::ready(Reply& reply, int timeoutMs)
     }
     if (!m_outOfStep)
         return true;
-    const Settled settled = settle(kGiveUpMs, qMin(timeoutMs, kAnswerCapMs));
+    const Settled settled = settle(AtChannel::kGiveUpMs, qMin(timeoutMs, kAnswerCapMs));
     if (settled.answered)
         return true;
     reply = failed(m_aborted ? Wait::Aborted : m_lost ? Wait::Lost : Wait::Timeout, reply);
@@ -609,7 +609,7 @@ bool AtChannel::probe(int windowMs, int tryMs)
         m_outOfStep = true;  // an "AT" that went unanswered may still be
     if (!answered)
         return false;
-    return m_outOfStep ? settle(kGiveUpMs, windowMs).answered : true;
+    return m_outOfStep ? settle(AtChannel::kGiveUpMs, windowMs).answered : true;
 }
 
 qint64 AtChannel::quietFor(const QElapsedTimer& since) const
@@ -638,25 +638,28 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
         if (!haveLate)
             s.late.lines = pending.lines;
     };
-    // Until the line has been quiet for `ms`; once nothing is owed a short quiet will do.
-    const auto drain = [&](int ms, bool owedOnly) {
+    // Waits while answers are owed, for `owedMs` at most, then until the line
+    // has been quiet for `quietMs`; a phone that chatters on is cut short.
+    const auto drain = [&](int owedMs, int quietMs) {
         QElapsedTimer start;
         start.start();
         for (;;) {
             collect();
-            const qint64 wanted = owedOnly && m_outstanding == 0 ? qMin(ms, kStepQuietMs) : ms;
+            const qint64 elapsed = start.elapsed();
             const qint64 quiet = quietFor(start);
-            if (quiet >= wanted)
+            const bool owed = m_outstanding > 0 && elapsed < owedMs;
+            if ((!owed && quiet >= quietMs) || elapsed >= owedMs + kMaxChatterMs)
                 return true;
+            const qint64 wait = qMin(owed ? owedMs - elapsed : quietMs - quiet, owedMs + kMaxChatterMs - elapsed);
             const quint64 reads = m_reads;
-            const Wait w = waitFor([&] { return m_reads != reads; }, int(wanted - quiet));
+            const Wait w = waitFor([&] { return m_reads != reads; }, int(qMax<qint64>(wait, 1)));
             if (w == Wait::Lost || w == Wait::Aborted)
                 return false;
         }
     };
 
     for (int round = 0; round < kSettleRounds; ++round) {
-        if (!drain(giveUpMs, true))
+        if (!drain(giveUpMs, kStepQuietMs))
             return s;
         m_outstanding = 0;  // what has not come by now is written off
         const int before = m_finals;
@@ -670,7 +673,7 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
             return s;
         }
         // A second answer soon after shows that the first was an older command's.
-        if (!drain(kConfirmQuietMs, false))
+        if (!drain(0, kConfirmQuietMs))
             return s;
         if (m_finals == before + 1) {
             m_outOfStep = false;

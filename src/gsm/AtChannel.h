@@ -81,9 +81,10 @@ public:
     // (a first "AT" is often lost while a modem wakes up), then settles.
     bool probe(int windowMs, int tryMs);
     // Waits until every command written has had its final result code,
-    // writing off those still unanswered once the line was quiet for
-    // `giveUpMs`, then confirms with one "AT" answered within `answerMs`.
+    // writing off those still unanswered after `giveUpMs`, then confirms with
+    // one "AT" answered within `answerMs`.
     Settled settle(int giveUpMs, int answerMs);
+    static constexpr int kGiveUpMs = 1000;  // enough for the late answer of anything but a message
     bool inStep() const { return !m_outOfStep; }
 
     // Waits without talking to the modem; false when aborted.

@@ -15,7 +15,6 @@ namespace {
 constexpr int kProbeCapMs = 5000;   // phones answer "AT" and give '>' at once
 constexpr int kProbeTryMs = 1000;   // a first "AT" is often lost while a modem wakes up
 constexpr int kAliveCheckMs = 2000; // after a time-out: is anybody there at all?
-constexpr int kGiveUpMs = 1000;     // quiet after which an unanswered command is written off
 constexpr int kRetryPauseMs = 500;
 
 bool trouble(const Reply& r)
@@ -520,7 +519,7 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
         // Timeout here: the line could not even be brought back in step.
         const bool silent = r.kind == Reply::Timeout
                             || (r.kind == Reply::NoPrompt && !m_channel->inStep()
-                                && !m_channel->settle(kGiveUpMs, qMin(probeMs(), kAliveCheckMs)).answered);
+                                && !m_channel->settle(AtChannel::kGiveUpMs, qMin(probeMs(), kAliveCheckMs)).answered);
         if (silent) {
             // A modem that stopped answering ends the batch now, rather than
             // costing a time-out for every message left.

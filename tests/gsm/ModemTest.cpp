@@ -304,12 +304,21 @@ TEST_F(ModemTest, ALateAnswerMeansTheMessageWentOutOnce)
 
 TEST_F(ModemTest, AnUnknownOutcomeIsNeverSentAgain)
 {
-    for (int parts : {1, 2}) {
-        SCOPED_TRACE(parts);
+    struct Case {
+        const char* name;
+        int parts;
+        bool ringing;  // the phone announces a call every 200 ms meanwhile
+    };
+    for (const Case& c : {Case{"single", 1, false}, Case{"two parts", 2, false}, Case{"ringing", 1, true}}) {
+        SCOPED_TRACE(c.name);
         // The modem takes the message (or its first part) and never says how it went.
         ModemSimulator& sim = connected(with([](auto& s) { s.lostOutcomes = 1; }));
+        QTimer ring;
+        QObject::connect(&ring, &QTimer::timeout, [&] { sim.volunteer("\r\nRING\r\n"); });
+        if (c.ringing)
+            ring.start(200);
         modem->setRetryCount(3);
-        modem->sendSms(QString(parts == 1 ? 20 : 200, u'x'), "+1555", false, false);
+        modem->sendSms(QString(c.parts == 1 ? 20 : 200, u'x'), "+1555", false, false);
         EXPECT_EQ(modem->lastError(), MaybeSent);
         EXPECT_TRUE(modem->lastErrorText().contains("may have been sent")) << modem->lastErrorText().toStdString();
         EXPECT_EQ(sim.tries("+1555"), 1);  // no retry, and no second part after an unknown first
