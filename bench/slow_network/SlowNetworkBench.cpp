@@ -6,21 +6,14 @@
 #include "BenchSupport.h"
 #include "ModemSimulator.h"
 
-#include "app/Module1.h"
 #include "db/Database.h"
 #include "forms/Forms.h"
-#include "messaging/MessageEditor.h"
 #include "messaging/frmMain.h"
-#include "messaging/frmSMSSend.h"
 #include "phone/SmsLibrary.h"
-#include "platform/Dialogs.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -35,32 +28,19 @@ const QString kGroup = QStringLiteral("Customers");
 
 modemsim::ModemSimulator* simulator = nullptr;
 
-// "ratio": the batch's time over the network's own; "excess_ms": what each message took beyond it.
-void report(benchmark::State& state, qint64 batchMs)
+// "ratio": the batch's time over 50 x 200 ms. The simulator's own timer fires
+// late on a busy machine, so "modem_ratio" divides by the time it actually held
+// its answers back, and "own_ms" is what each message cost beyond that.
+void report(benchmark::State& state, qint64 batchMs, qint64 heldBackUs)
 {
-    const double networkMs = double(state.iterations()) * kMessages * kNetworkMs;
+    const double messages = double(state.iterations()) * kMessages;
     state.SetItemsProcessed(state.iterations() * kMessages);
-    state.counters["ratio"] = double(batchMs) / networkMs;
-    state.counters["excess_ms"] = (double(batchMs) - networkMs) / (double(state.iterations()) * kMessages);
+    state.counters["ratio"] = double(batchMs) / (messages * kNetworkMs);
+    state.counters["modem_ratio"] = double(batchMs) * 1000 / double(heldBackUs);
+    state.counters["own_ms"] = (double(batchMs) - double(heldBackUs) / 1000) / messages;
 }
 
-// Boxes would stop the batch; none is expected.
-class NoBoxes : public platform::Dialogs {
-public:
-    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon,
-                               const QString&) override
-    {
-        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
-        ++shown;
-        return platform::MsgAnswer::OK;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    int shown = 0;
-};
-NoBoxes boxes;
+NoBoxes boxes;  // boxes would stop the batch; none is expected
 
 // The 50 messages through the library alone, called as the send window calls
 // it (first, so the window's own library finds the port free afterwards).
@@ -69,6 +49,7 @@ void BM_LibraryOverASlowNetwork(benchmark::State& state)
     const std::unique_ptr<SmsLibrary> library = createSmsLibrary();
     library->setPort(QStringLiteral("COM1"));
     qint64 batchMs = 0;
+    const qint64 heldBefore = simulator->heldBackUs();
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -84,36 +65,31 @@ void BM_LibraryOverASlowNetwork(benchmark::State& state)
         }
         batchMs += clock.elapsed();
     }
-    report(state, batchMs);
+    report(state, batchMs, simulator->heldBackUs() - heldBefore);
 }
 BENCHMARK(BM_LibraryOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GroupSendOverASlowNetwork(benchmark::State& state)
 {
     frmMain& w = Forms::get<frmMain>();
-    w.show();
-    w.frm_txt->setText(QStringLiteral("1"));
-    w.to_txt->setText(QString::number(kMessages));
+    chooseRange(w, kMessages);
     qint64 batchMs = 0;
+    const qint64 heldBefore = simulator->heldBackUs();
     for (auto _ : state) {
         const qsizetype before = simulator->messages().size();
         QElapsedTimer clock;
         clock.start();
         w.cmdSendMsg_Click();
         batchMs += clock.elapsed();
-        state.PauseTiming();
         if (simulator->messages().size() - before != kMessages)
             state.SkipWithError("the batch did not go through");
-        Module1::SendingRunning = 1;
-        QApplication::processEvents();
-        state.ResumeTiming();
+        betweenBatches(state);
     }
     if (boxes.shown > 0)
         state.SkipWithError("a box was shown");
-    report(state, batchMs);
+    report(state, batchMs, simulator->heldBackUs() - heldBefore);
 }
 BENCHMARK(BM_GroupSendOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 
 }  // namespace
 
@@ -141,17 +117,11 @@ int main(int argc, char** argv)
     }
     simulator = &sim;
 
-    Module1::SendingRunning = 1;
-    frmMain& w = Forms::get<frmMain>();
-    w.txtUnicode->setText(QStringLiteral("Your order has shipped and arrives on Thursday."));
-    w.Combo1->setCurrentIndex(w.Combo1->findText(kGroup));
-    emit w.Combo1->activated(w.Combo1->currentIndex());
+    openSendWindow(kGroup, QStringLiteral("Your order has shipped and arrives on Thursday."));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (Form* form : Forms::loaded())
-        Forms::unload(form);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unloadBenchWindows();
     simulator = nullptr;
     platform::setDialogs(nullptr);
     db::close();

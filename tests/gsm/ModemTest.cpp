@@ -63,6 +63,18 @@ modemsim::Config with(const std::function<void(modemsim::Config&)>& change)
     return c;
 }
 
+// What the simulator tells of itself, with its battery at 40 %.
+void expectTheSimulatorsInformation(Modem& modem)
+{
+    EXPECT_EQ(modem.imei(), "490154203237518");
+    EXPECT_EQ(modem.imsi(), "262011234567890");
+    EXPECT_EQ(modem.manufacturer(), "Kesta Devices");
+    EXPECT_EQ(modem.model(), "KM-100");
+    EXPECT_EQ(modem.firmware(), "KM100_1.02");
+    EXPECT_EQ(modem.networkInfo(), "Simnet");
+    EXPECT_EQ(modem.batteryLevel(), 40);
+}
+
 QString numberOf(const modemsim::Message& m)
 {
     return (m.pdu.recipient.international ? "+" : "") + m.pdu.recipient.digits;
@@ -372,13 +384,7 @@ TEST_F(ModemTest, SendCommandReturnsTheReply)
 TEST_F(ModemTest, ModemInformation)
 {
     connected(with([](auto& c) { c.battery = 40; c.rssi = 31; }));
-    EXPECT_EQ(modem->imei(), "490154203237518");
-    EXPECT_EQ(modem->imsi(), "262011234567890");
-    EXPECT_EQ(modem->manufacturer(), "Kesta Devices");
-    EXPECT_EQ(modem->model(), "KM-100");
-    EXPECT_EQ(modem->firmware(), "KM100_1.02");
-    EXPECT_EQ(modem->networkInfo(), "Simnet");
-    EXPECT_EQ(modem->batteryLevel(), 40);
+    expectTheSimulatorsInformation(*modem);
     EXPECT_EQ(modem->signalStrength(), 100);
     EXPECT_TRUE(modem->smsSupported());
     EXPECT_EQ(modem->lastError(), 0);
@@ -519,13 +525,7 @@ TEST_F(ModemTest, EveryReplyIsItsOwnCommands)
         modem->setPin("1234");
         ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
         EXPECT_TRUE(sim.commands().contains("AT+CPIN=\"1234\""));
-        EXPECT_EQ(modem->imei(), "490154203237518");
-        EXPECT_EQ(modem->imsi(), "262011234567890");
-        EXPECT_EQ(modem->manufacturer(), "Kesta Devices");
-        EXPECT_EQ(modem->model(), "KM-100");
-        EXPECT_EQ(modem->firmware(), "KM100_1.02");
-        EXPECT_EQ(modem->networkInfo(), "Simnet");
-        EXPECT_EQ(modem->batteryLevel(), 40);
+        expectTheSimulatorsInformation(*modem);
         EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
         EXPECT_EQ(modem->lastError(), 0);
         sim.config().operatorName.clear();  // the answer to AT+CREG? among "+CREG: 1" announcements

@@ -1,6 +1,7 @@
 #include "ModemSimulator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -146,8 +147,11 @@ void ModemSimulator::reply(const QByteArray& text)
 void ModemSimulator::answerLater(int delayMs, const QList<QByteArray>& lines)
 {
     m_busy = true;
-    QTimer::singleShot(delayMs, this, [this, lines] {
+    QElapsedTimer held;
+    held.start();
+    QTimer::singleShot(delayMs, this, [this, lines, held] {
         m_busy = false;
+        m_heldBackUs += held.nsecsElapsed() / 1000;
         for (const QByteArray& line : lines)
             reply(line);
         process();

@@ -84,6 +84,8 @@ public:
     const QList<Message>& messages() const { return m_messages; }
     int pinAttempts() const { return m_pinAttempts; }
     int tries(const QString& number) const { return m_tries.value(number); }
+    // How long the answers to messages were actually held back in all (a timer fires late on a busy machine).
+    qint64 heldBackUs() const { return m_heldBackUs; }
 
 signals:
     void received(const QString& line);  // a command or a message body, as logged
@@ -136,6 +138,7 @@ private:
     QList<Message> m_messages;
     QHash<QString, int> m_tries;
     int m_reference = 0;
+    qint64 m_heldBackUs = 0;
 };
 
 }  // namespace modemsim
