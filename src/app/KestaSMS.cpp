@@ -4,6 +4,11 @@
 #include "app/Module1.h"
 #include "forms/Pictures.h"
 #include "messaging/frmMain.h"
+#include "messaging/frm_template.h"
+#include "messaging/frmcontact.h"
+#include "messaging/frmsdul.h"
+#include "messaging/frmsupportphones.h"
+#include "messaging/sms_counter.h"
 #include "phonebook/Edit_entry.h"
 #include "platform/Dialogs.h"
 
@@ -72,9 +77,13 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
+    handle(mnusdul, &QAction::triggered, &KestaSMS::mnusdul_Click);
+    handle(mnuViewTemplates, &QAction::triggered, &KestaSMS::mnuViewTemplates_Click);
+    handle(mnuViewMobileNumberDatabase, &QAction::triggered, &KestaSMS::mnuViewMobileNumberDatabase_Click);
+    handle(mnusp, &QAction::triggered, &KestaSMS::mnusp_Click);
+    handle(mnucontact, &QAction::triggered, &KestaSMS::mnucontact_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnusdul, mnuImportData, mnuViewTemplates,
-                             mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
+    for (QAction* pending : {mnuImportData, mnufind, mnuEditGroup})
         pending->setEnabled(false);
 
     mdiArea = new QMdiArea(this);
@@ -187,6 +196,31 @@ void KestaSMS::mnuview_edit_Click()
     Edit_entry& form = Forms::show<Edit_entry>();
     form.setFocus();
     form.repaint();
+}
+
+void KestaSMS::mnusdul_Click()
+{
+    Forms::show<frmsdul>().setFocus();
+}
+
+void KestaSMS::mnuViewTemplates_Click()
+{
+    Forms::show<frm_template>().setFocus();
+}
+
+void KestaSMS::mnuViewMobileNumberDatabase_Click()
+{
+    Forms::show<sms_counter>().setFocus();
+}
+
+void KestaSMS::mnusp_Click()
+{
+    Forms::show<frmsupportphones>().setFocus();
+}
+
+void KestaSMS::mnucontact_Click()
+{
+    Forms::show<frmcontact>().setFocus();
 }
 
 void KestaSMS::showClock()
