@@ -79,4 +79,12 @@ QPixmap statusIcon(int side)
     return pixmap;
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64})
+        icon.addPixmap(statusIcon(side));
+    return icon;
+}
+
 }  // namespace Pictures

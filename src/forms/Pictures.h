@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 #include <QSize>
 
@@ -8,4 +9,6 @@ namespace Pictures {
 QPixmap splash(const QSize& size);
 QPixmap background(const QSize& size);
 QPixmap statusIcon(int side);
+// On the title bar of every window and every box.
+QIcon programIcon();
 }  // namespace Pictures

@@ -4,6 +4,7 @@
 #include "app/Module1.h"
 #include "forms/WindowParts.h"
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
 #include "db/Statements.h"
 #include "messaging/frmMain.h"
 #include "phone/SmsLibrary.h"
@@ -169,7 +170,17 @@ void frmdetect::btnsf_Click()
         MsgBox(main.objsms->Model() + QStringLiteral(" is connected successfully. Now you can start sending SMS"),
                MsgButtons::OK, MsgIcon::Information);
         main.lblphone->setText(QStringLiteral("Connected To : ") + main.objsms->Model());
-        db::setSettingsPort(port);
+        try {
+            db::setSettingsPort(port);
+        } catch (const db::Error& error) {
+            // The phone is connected all the same; only the saving failed.
+            MsgBox(QStringLiteral("%1 is connected, but its port %2 could not be saved for the next time the "
+                                  "send window opens.\n\nError %3: %4")
+                       .arg(main.objsms->Model(), port)
+                       .arg(error.number())
+                       .arg(error.description()),
+                   MsgButtons::OK, MsgIcon::Critical);
+        }
     } catch (...) {
         // The reason is shown over the window, which stays open for another try.
         if (!isUnloaded())

@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using platform::MsgAnswer;
 using platform::MsgBox;
 using platform::MsgButtons;
@@ -47,6 +49,14 @@ bool sameGroup(const QString& a, const QString& b)
     return true;
 }
 
+// True for a key that types a character: Tab, Delete, Backspace, Enter and
+// the like type none.
+bool typesACharacter(const QKeyEvent* key)
+{
+    const QList<uint> typed = key->text().toUcs4();
+    return !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](uint c) { return QChar::isPrint(c); });
+}
+
 }  // namespace
 
 // ---- ContactGrid --------------------------------------------------------------------
@@ -63,7 +73,6 @@ ContactGrid::ContactGrid(QWidget* parent) : QTableWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     viewport()->installEventFilter(this);
-    horizontalHeader()->viewport()->installEventFilter(this);
 }
 
 int ContactGrid::Row() const
@@ -86,9 +95,13 @@ QString ContactGrid::TextMatrix(int row, int col) const
 
 bool ContactGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    // Raised on release, once a click on a row has made it current.
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        emit Click();
+    // Raised on release, once a click on a row has made it current. The header
+    // and the empty space below the rows hold no contact to open.
+    if (watched == viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton && indexAt(click->position().toPoint()).isValid())
+            emit Click();
+    }
     return QTableWidget::eventFilter(watched, event);
 }
 
@@ -97,6 +110,8 @@ bool ContactGrid::eventFilter(QObject* watched, QEvent* event)
 Edit_entry::Edit_entry() : Form(Kind::Child)
 {
     setWindowTitle(QStringLiteral("Add & Edit Entry"));
+    // Its size when the operator restores it from maximised: all its frames in view.
+    resize(tw(11820), tw(7740));
 
     Command1 = button(this, QStringLiteral("Add New Contact"), twips(120, 480, 2100, 600));
     Command5 = button(this, QStringLiteral("Merge Groups"), twips(2340, 480, 2100, 600));
@@ -194,8 +209,8 @@ void Edit_entry::Form_Load()
 
 bool Edit_entry::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only keys that type something count, and the key is taken after the warning all the same.
-    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+    // The key is taken after the warning all the same.
+    if (event->type() == QEvent::KeyPress && typesACharacter(static_cast<QKeyEvent*>(event))) {
         if (watched == txtUnicode)
             runGuarded([this] { txtUnicode_KeyPress(); });
         else if (watched == txtUnicode1)
@@ -299,8 +314,11 @@ void Edit_entry::Command6_Click()
         MsgBox(QStringLiteral("Please Enter Valid Mobile Number"), MsgButtons::OK, MsgIcon::Critical, kTitle);
         return;
     }
-    db::deleteContact(editedId_);
-    MsgBox(QStringLiteral("Deleted Sucessfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+    if (db::deleteContact(editedId_) == 0)
+        MsgBox(QStringLiteral("This contact is no longer in the phonebook; nothing was deleted."), MsgButtons::OK,
+               MsgIcon::Information, kTitle);
+    else
+        MsgBox(QStringLiteral("Deleted Sucessfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
     Combo1_Click();
 }
 
