@@ -139,9 +139,14 @@ void ModemSimulator::write(const QByteArray& bytes)
 
 void ModemSimulator::reply(const QByteArray& text)
 {
+    chatter();
+    write("\r\n" + text + "\r\n");
+}
+
+void ModemSimulator::chatter()
+{
     if (!m_config.unsolicited.isEmpty())
         write("\r\n" + m_config.unsolicited[m_unsolicitedNext++ % m_config.unsolicited.size()] + "\r\n");
-    write("\r\n" + text + "\r\n");
 }
 
 void ModemSimulator::answerLater(int delayMs, const QList<QByteArray>& lines)
@@ -408,8 +413,7 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             m_textNumber = QString::fromLatin1(unquoted(arg.split(',').first()));
             m_entry = Entry::Text;
         }
-        if (!m_config.unsolicited.isEmpty())
-            write("\r\n" + m_config.unsolicited[m_unsolicitedNext++ % m_config.unsolicited.size()] + "\r\n");
+        chatter();
         write("\r\n> ");
     } else {
         error();

@@ -101,6 +101,7 @@ private:
     void cmeError(int code);
     void write(const QByteArray& bytes);
     void answerLater(int delayMs, const QList<QByteArray>& lines);
+    void chatter();  // the next unsolicited line, where the phone volunteers them
     bool simReady() const { return m_pinEntered || m_config.pin.isEmpty(); }
     void process();
 
