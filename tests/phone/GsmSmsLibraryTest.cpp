@@ -131,3 +131,14 @@ TEST_F(GsmSmsLibraryTest, ReleasedWhileASendWaits)
     library->setPort("COM5");
     EXPECT_TRUE(library->Connect()) << library->LastErrorText().toStdString();
 }
+
+TEST_F(GsmSmsLibraryTest, AMessageThatMayHaveGoneOutIsAFailureNeverSentAgain)
+{
+    sim.config().lostOutcomes = 1;  // taken, and never a word on how it went
+    library->setRetryCount(2);
+    ASSERT_TRUE(library->Connect());
+    library->SendSms("x", "+1555", false, false);
+    EXPECT_EQ(library->LastError(), gsm::MaybeSent);
+    EXPECT_TRUE(library->LastErrorText().contains("may have been sent")) << library->LastErrorText().toStdString();
+    EXPECT_EQ(sim.tries("+1555"), 1);
+}
