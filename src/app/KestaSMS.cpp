@@ -5,6 +5,8 @@
 #include "forms/Pictures.h"
 #include "messaging/frmMain.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/Search.h"
+#include "phonebook/frm_duplicate.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -72,9 +74,11 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
+    handle(mnufind, &QAction::triggered, &KestaSMS::mnufind_Click);
+    handle(mnuEditGroup, &QAction::triggered, &KestaSMS::mnuEditGroup_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
     for (QAction* pending : {mnusdul, mnuImportData, mnuViewTemplates,
-                             mnuViewMobileNumberDatabase, mnufind, mnuEditGroup, mnusp, mnucontact})
+                             mnuViewMobileNumberDatabase, mnusp, mnucontact})
         pending->setEnabled(false);
 
     mdiArea = new QMdiArea(this);
@@ -187,6 +191,18 @@ void KestaSMS::mnuview_edit_Click()
     Edit_entry& form = Forms::show<Edit_entry>();
     form.setFocus();
     form.repaint();
+}
+
+void KestaSMS::mnufind_Click()
+{
+    Forms::show<Search>().setFocus();
+}
+
+void KestaSMS::mnuEditGroup_Click()
+{
+    frm_duplicate& form = Forms::show<frm_duplicate>();
+    form.repaint();
+    form.setFocus();
 }
 
 void KestaSMS::showClock()

@@ -33,6 +33,8 @@ public:
     void mnuNewSMS_Click();
     void mnuExit_Click();
     void mnuview_edit_Click();
+    void mnufind_Click();
+    void mnuEditGroup_Click();
 
     QMenuBar* menuBar;
     QMenu* mnuFile;

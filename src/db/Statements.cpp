@@ -1,6 +1,7 @@
 #include "db/Statements.h"
 
 #include "db/Database.h"
+#include "db/Transaction.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,6 +11,20 @@
 namespace db {
 
 namespace {
+
+[[noreturn]] void raise(const QSqlError& error)
+{
+    bool numeric = false;
+    const int number = error.nativeErrorCode().toInt(&numeric);
+    throw Error(numeric && number != 0 ? number : -1, error.text());
+}
+
+// A row loop that stopped on an error has not read every row.
+void checkEnd(const QSqlQuery& q)
+{
+    if (q.lastError().isValid())
+        raise(q.lastError());
+}
 
 // Prepares a statement on the shared connection, binds positional values and runs it.
 class Statement {
@@ -36,13 +51,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail()
-    {
-        const QSqlError error = query_.lastError();
-        bool numeric = false;
-        int number = error.nativeErrorCode().toInt(&numeric);
-        throw Error(numeric && number != 0 ? number : -1, error.text());
-    }
+    [[noreturn]] void fail() { raise(query_.lastError()); }
 
     QSqlQuery query_;
 };
@@ -81,6 +90,7 @@ std::vector<Contact> readContacts(QSqlQuery q)
     std::vector<Contact> contacts;
     while (q.next())
         contacts.push_back(readContact(q));
+    checkEnd(q);
     return contacts;
 }
 
@@ -107,6 +117,7 @@ std::vector<Batch> readBatches(QSqlQuery q)
     std::vector<Batch> batches;
     while (q.next())
         batches.push_back(readBatch(q));
+    checkEnd(q);
     return batches;
 }
 
@@ -183,6 +194,16 @@ std::vector<Contact> contactsExcept(qint32 id)
     return readContacts(s.bind(id).run());
 }
 
+std::vector<Contact> contactsWithNumberEnding(const QString& tail)
+{
+    // substr counts characters from the right, as whole characters (not halves of
+    // a pair); the comparison is exact whatever the column's collation.
+    Statement s(QStringLiteral(R"(select %1 from smstable where substr("Mobile number", ?) = ? collate binary )"
+                               "order by id")
+                    .arg(kContactColumns));
+    return readContacts(s.bind(-int(tail.toUcs4().size())).bind(tail).run());
+}
+
 qint32 nextContactId()
 {
     QSqlQuery q = Statement(QStringLiteral("select id from smstable order by id desc limit 1")).run();
@@ -212,6 +233,20 @@ void updateContact(const Contact& c)
 void deleteContact(qint32 id)
 {
     Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run();
+}
+
+void deleteContacts(const std::vector<qint32>& ids)
+{
+    Transaction all;
+    QSqlQuery q(connection());
+    if (!q.prepare(QStringLiteral("delete from smstable where id = ?")))
+        raise(q.lastError());
+    for (const qint32 id : ids) {
+        q.bindValue(0, id);
+        if (!q.exec())
+            raise(q.lastError());
+    }
+    all.commit();
 }
 
 int deleteGroup(const QString& group)

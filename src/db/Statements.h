@@ -30,11 +30,16 @@ std::vector<Contact> allContacts();            // lowest id first
 std::vector<Contact> allContactsNewestFirst();  // highest id first
 std::optional<Contact> contactById(qint32 id);
 std::vector<Contact> contactsExcept(qint32 id);  // ordered by id
+// Contacts whose number ends in exactly this (non-empty) text, letter case
+// included, lowest id first; a shorter or missing number never does.
+std::vector<Contact> contactsWithNumberEnding(const QString& tail);
 // The highest id plus 1, or 1 in an empty table.
 qint32 nextContactId();
 void addContact(const Contact& contact);
 void updateContact(const Contact& contact);  // by id
 void deleteContact(qint32 id);
+// All of them or, on an error, none.
+void deleteContacts(const std::vector<qint32>& ids);
 int deleteGroup(const QString& group);  // contacts deleted
 void setContactGroup(qint32 id, const QString& group);
 
