@@ -194,6 +194,22 @@ std::vector<Contact> contactsExcept(qint32 id)
     return readContacts(s.bind(id).run());
 }
 
+void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row)
+{
+    QSqlQuery q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
+    while (q.next())
+        row(q.value(0).toInt(), q.value(1).isNull() ? QString() : q.value(1).toString());
+    checkEnd(q);
+}
+
+void forEachContactName(const std::function<void(qint32 id, const QString& name, const QString& group)>& row)
+{
+    QSqlQuery q = Statement(QStringLiteral("select id, name, f1 from smstable order by id")).run();
+    while (q.next())
+        row(q.value(0).toInt(), q.value(1).toString(), q.value(2).toString());
+    checkEnd(q);
+}
+
 std::vector<Contact> contactsWithNumberEnding(const QString& tail)
 {
     // substr counts characters from the right, as whole characters (not halves of

@@ -2,18 +2,20 @@
 
 // The duplicate finder's list: the contacts that share a number with another.
 
-#include "db/Statements.h"
-
 #include <QString>
 
 #include <vector>
 
-// What two numbers must share to be one number: their last 10 characters (the
-// whole number when it is shorter).
-QString numberKey(const QString& mobile);
+struct Duplicate {
+    qint32 id = 0;
+    QString name;
+    QString number;  // the last 10 characters, which the contacts of a block share
+    QString group;
+};
 
-// From every contact, lowest id first: one block per number that two or more
-// contacts share, the blocks in the order of their first contact, each block in
-// rising id order. A missing number is nobody's duplicate. One pass, however
-// many contacts.
-std::vector<db::Contact> duplicateBlocks(std::vector<db::Contact> contactsById);
+// Every number that two or more contacts share, as one block: the blocks in the
+// order of their first contact's id, each block in rising id order. Numbers are
+// one number when their last 10 characters (the whole number when shorter) are
+// equal; a missing number is nobody's duplicate. Two reads of the contacts
+// whatever their number, holding little more than the ids and the numbers' ends.
+std::vector<Duplicate> findDuplicates();

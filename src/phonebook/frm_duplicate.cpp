@@ -63,17 +63,17 @@ void frm_duplicate::ListDuplicates()
     MSFlexGrid1->setColumnWidth(2, tw(2500));
     MSFlexGrid1->resize(tw(10000), MSFlexGrid1->height());
 
-    const std::vector<db::Contact> listed = duplicateBlocks(db::allContacts());
+    const std::vector<Duplicate> listed = findDuplicates();
     RowIds.assign(1, 0);
     RowIds.reserve(listed.size() + 1);
     MSFlexGrid1->setUpdatesEnabled(false);
     MSFlexGrid1->setRows(int(listed.size()) + 1);
     int r = 1;
-    for (const db::Contact& c : listed) {
-        RowIds.push_back(c.id);
-        MSFlexGrid1->setTextMatrix(r, 0, c.name + QLatin1Char(' ') + QString::number(c.id));
-        MSFlexGrid1->setTextMatrix(r, 1, numberKey(c.mobile));
-        MSFlexGrid1->setTextMatrix(r, 2, c.group);
+    for (const Duplicate& d : listed) {
+        RowIds.push_back(d.id);
+        MSFlexGrid1->setTextMatrix(r, 0, d.name + QLatin1Char(' ') + QString::number(d.id));
+        MSFlexGrid1->setTextMatrix(r, 1, d.number);
+        MSFlexGrid1->setTextMatrix(r, 2, d.group);
         ++r;
     }
     MSFlexGrid1->setUpdatesEnabled(true);
