@@ -9,6 +9,8 @@
 #include "platform/Dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 
 using platform::MsgAnswer;
@@ -37,6 +39,7 @@ frm_duplicate::frm_duplicate() : Form(Kind::Child)
     // Inside the scrolling part of the grid, so it stays over its cell when the rows scroll.
     text2 = checkBox(MSFlexGrid1->viewport(), QString(), QRect());
     text2->hide();
+    text2->installEventFilter(this);
     Command1 = button(this, QStringLiteral("Delete"), twips(120, 6000, 1500, 495));
 
     handle(MSFlexGrid1, &FlexGrid::EnterCell, &frm_duplicate::MSFlexGrid1_EnterCell);
@@ -96,6 +99,24 @@ void frm_duplicate::MSFlexGrid1_EnterCell()
     text2->setChecked(MSFlexGrid1->TextMatrix(MSFlexGrid1->Row(), kDeleteCol) == kMarked);
     text2->show();
     text2->setFocus();
+}
+
+bool frm_duplicate::eventFilter(QObject* watched, QEvent* event)
+{
+    // The box holds the focus while it is shown; the arrow keys still move through the grid.
+    if (watched == text2 && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            MSFlexGrid1->setFocus();
+            QCoreApplication::sendEvent(MSFlexGrid1, event);
+            return true;
+        default: break;
+        }
+    }
+    return Form::eventFilter(watched, event);
 }
 
 void frm_duplicate::MSFlexGrid1_LeaveCell()

@@ -32,6 +32,9 @@ public:
     // The contact id of each grid row; entry 0 stands for the header row.
     std::vector<qint32> RowIds;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool onDeleteCell() const;
     void keepMark();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <random>
 
@@ -188,6 +189,13 @@ TEST_F(DuplicateTest, TheCheckBoxLiesOverTheDeleteCellAndIsWrittenOnLeavingIt)
     w.MSFlexGrid1->setCurrent(3, 3);
     EXPECT_FALSE(w.text2->isChecked());
     EXPECT_EQ(marks(w), (QStringList{"1", "0", ""}));
+
+    // From the keyboard: space ticks, an arrow key moves on and writes the mark.
+    QTest::keyClick(w.text2, Qt::Key_Space);
+    QTest::keyClick(w.text2, Qt::Key_Up);
+    EXPECT_EQ(w.MSFlexGrid1->Row(), 2);
+    EXPECT_EQ(marks(w), (QStringList{"1", "0", "1"}));
+    EXPECT_EQ(w.text2->geometry(), w.MSFlexGrid1->cellRect(2, 3));
 }
 
 TEST_F(DuplicateTest, DeleteAsksWithTheCountDeletesTheMarkedRowsAndListsAnew)
