@@ -5,8 +5,12 @@
 #include "db/Statements.h"
 #include "platform/ProgramFolder.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
@@ -34,4 +38,22 @@ void addBenchMembers(const QString& group, int count, qint32 firstId, const std:
                                    QStringLiteral("+4477009%1").arg(n, 5, 10, QLatin1Char('0')), group});
     }
     db::connection().commit();
+}
+
+int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir folder;
+    if (!openBenchDatabase(folder.path()) || (prepare && !prepare()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (finish)
+        finish();
+    db::close();
+    return 0;
 }
