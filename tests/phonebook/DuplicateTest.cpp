@@ -282,8 +282,8 @@ TEST_F(DuplicateTest, ComingBackToTheWindowScansAgainAndDropsTheMarks)
                                              {"C 3", "1111111111", "H", ""}}));
 }
 
-// The list as the window's scan was first written: for each contact not yet
-// listed, every other contact read again and compared.
+// The straightforward way, one query per contact: for each contact whose number
+// is not listed yet, every other contact read again and compared.
 std::vector<qint32> listedOneQueryPerContact()
 {
     std::vector<qint32> ids;
@@ -310,7 +310,7 @@ std::vector<qint32> listedOneQueryPerContact()
     return ids;
 }
 
-TEST_F(DuplicateTest, TheOnePassScanListsWhatComparingEveryPairLists)
+TEST_F(DuplicateTest, TheScanListsWhatComparingEachContactWithEveryOtherLists)
 {
     std::mt19937 random(20260105);
     const auto pick = [&](int n) { return int(random() % unsigned(n)); };
