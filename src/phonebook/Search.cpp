@@ -124,8 +124,8 @@ void Search::SearchNumber(const QString& number)
 
 std::optional<db::Contact> Search::shownContact() const
 {
-    const long long n = qint64(FoundIds.size()) - 1;
-    const long long index = n - Label2->text().toLongLong();
+    const qint64 n = qint64(FoundIds.size()) - 1;
+    const qint64 index = n - Label2->text().toLongLong();
     if (index < 0 || index >= n)
         return std::nullopt;
     return db::contactById(FoundIds[std::size_t(index)]);
