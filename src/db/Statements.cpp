@@ -194,19 +194,19 @@ std::vector<Contact> contactsExcept(qint32 id)
     return readContacts(s.bind(id).run());
 }
 
+void forEachContact(const std::function<void(const Contact& contact)>& row)
+{
+    QSqlQuery q = Statement(QStringLiteral("select %1 from smstable order by id").arg(kContactColumns)).run();
+    while (q.next())
+        row(readContact(q));
+    checkEnd(q);
+}
+
 void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row)
 {
     QSqlQuery q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
     while (q.next())
         row(q.value(0).toInt(), q.value(1).isNull() ? QString() : q.value(1).toString());
-    checkEnd(q);
-}
-
-void forEachContactName(const std::function<void(qint32 id, const QString& name, const QString& group)>& row)
-{
-    QSqlQuery q = Statement(QStringLiteral("select id, name, f1 from smstable order by id")).run();
-    while (q.next())
-        row(q.value(0).toInt(), q.value(1).toString(), q.value(2).toString());
     checkEnd(q);
 }
 

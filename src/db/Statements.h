@@ -32,10 +32,10 @@ std::vector<Contact> allContactsNewestFirst();  // highest id first
 std::optional<Contact> contactById(qint32 id);
 std::vector<Contact> contactsExcept(qint32 id);  // ordered by id
 // Every contact, lowest id first, handed over one row at a time so that a large
-// phonebook is never held whole: its id and number (a missing number comes as a
-// null text), or its id, name and group.
+// phonebook is never held whole: whole, or only its id and number. A missing
+// number comes as a null text.
+void forEachContact(const std::function<void(const Contact& contact)>& row);
 void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row);
-void forEachContactName(const std::function<void(qint32 id, const QString& name, const QString& group)>& row);
 // Contacts whose number ends in exactly this (non-empty) text, letter case
 // included, lowest id first; a shorter or missing number never does.
 std::vector<Contact> contactsWithNumberEnding(const QString& tail);

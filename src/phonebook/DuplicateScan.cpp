@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qsizetype kKeyLength = 10;
+constexpr qint32 kNone = -1;
 
 // The end of a number that decides whether two numbers are one, held in place.
 struct NumberEnd {
@@ -22,7 +23,6 @@ struct NumberEnd {
         size = quint8(end.size());
         std::copy(end.utf16(), end.utf16() + end.size(), units);
     }
-    QString text() const { return QString(reinterpret_cast<const QChar*>(units), size); }
     bool operator==(const NumberEnd& other) const
     {
         return size == other.size && std::equal(units, units + size, other.units);
@@ -34,16 +34,13 @@ size_t qHash(const NumberEnd& end, size_t seed = 0)
     return qHashBits(end.units, end.size * sizeof(char16_t), seed);
 }
 
-constexpr qint32 kNone = -1;
-
 }  // namespace
 
 std::vector<Duplicate> findDuplicates()
 {
-    // First read: ids and number ends only. Each contact links to the next one
-    // with its number; the first with a number starts a block.
+    // First read: ids and numbers only. Each contact (by its row in id order)
+    // links to the next one with its number; the first with a number starts a block.
     std::vector<qint32> ids;
-    std::vector<NumberEnd> ends;
     std::vector<qint32> next;
     std::vector<bool> first;
     {
@@ -51,15 +48,15 @@ std::vector<Duplicate> findDuplicates()
         db::forEachContactNumber([&](qint32 id, const QString& mobile) {
             const qint32 row = qint32(ids.size());
             ids.push_back(id);
-            ends.emplace_back(mobile);
             next.push_back(kNone);
             first.push_back(false);
             if (mobile.isNull())
                 return;
-            const auto found = last.find(ends.back());
+            const NumberEnd end(mobile);
+            const auto found = last.find(end);
             if (found == last.end()) {
                 first.back() = true;
-                last.insert(ends.back(), row);
+                last.insert(end, row);
             } else {
                 next[std::size_t(found.value())] = row;
                 found.value() = row;
@@ -67,25 +64,26 @@ std::vector<Duplicate> findDuplicates()
         });
     }
 
-    std::vector<Duplicate> listed;
-    QHash<qint32, std::size_t> slotOf;
+    // The place in the list of each row that is listed.
+    std::vector<qint32> slotOfRow(ids.size(), kNone);
+    qint32 listedCount = 0;
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (!first[i] || next[i] == kNone)
             continue;
-        for (qint32 row = qint32(i); row != kNone; row = next[std::size_t(row)]) {
-            slotOf.insert(ids[std::size_t(row)], listed.size());
-            listed.push_back(Duplicate{ids[std::size_t(row)], QString(), ends[std::size_t(row)].text(), QString()});
-        }
+        for (qint32 row = qint32(i); row != kNone; row = next[std::size_t(row)])
+            slotOfRow[std::size_t(row)] = listedCount++;
     }
-    if (listed.empty())
+    std::vector<Duplicate> listed(static_cast<std::size_t>(listedCount));
+    if (listedCount == 0)
         return listed;
 
-    // Second read: the names and groups of the listed contacts alone are kept.
-    db::forEachContactName([&](qint32 id, const QString& name, const QString& group) {
-        if (const auto slot = slotOf.constFind(id); slot != slotOf.cend()) {
-            listed[*slot].name = name;
-            listed[*slot].group = group;
-        }
+    // Second read, in the same order: only the listed contacts are kept.
+    std::size_t row = 0;
+    db::forEachContact([&](const db::Contact& c) {
+        const std::size_t at = row++;
+        if (at >= ids.size() || ids[at] != c.id || slotOfRow[at] == kNone)
+            return;
+        listed[std::size_t(slotOfRow[at])] = Duplicate{c.id, c.name, c.mobile.right(kKeyLength), c.group};
     });
     return listed;
 }
