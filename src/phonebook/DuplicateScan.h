@@ -16,6 +16,7 @@ struct Duplicate {
 // Every number that two or more contacts share, as one block: the blocks in the
 // order of their first contact's id, each block in rising id order. Numbers are
 // one number when their last 10 characters (the whole number when shorter) are
-// equal; a missing number is nobody's duplicate. Two reads of the contacts
-// whatever their number, holding little more than the ids and the numbers' ends.
+// equal; a missing number is nobody's duplicate. Two reads of the contacts,
+// however many: the first keeps only ids and number ends, the second only the
+// contacts listed.
 std::vector<Duplicate> findDuplicates();
