@@ -4,6 +4,11 @@
 #include "app/Module1.h"
 #include "forms/Pictures.h"
 #include "messaging/frmMain.h"
+#include "messaging/frm_template.h"
+#include "messaging/frmcontact.h"
+#include "messaging/frmsdul.h"
+#include "messaging/frmsupportphones.h"
+#include "messaging/sms_counter.h"
 #include "phonebook/Edit_entry.h"
 #include "phonebook/Search.h"
 #include "phonebook/frm_duplicate.h"
@@ -74,11 +79,15 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
+    handle(mnusdul, &QAction::triggered, &KestaSMS::mnusdul_Click);
+    handle(mnuViewTemplates, &QAction::triggered, &KestaSMS::mnuViewTemplates_Click);
+    handle(mnuViewMobileNumberDatabase, &QAction::triggered, &KestaSMS::mnuViewMobileNumberDatabase_Click);
     handle(mnufind, &QAction::triggered, &KestaSMS::mnufind_Click);
     handle(mnuEditGroup, &QAction::triggered, &KestaSMS::mnuEditGroup_Click);
+    handle(mnusp, &QAction::triggered, &KestaSMS::mnusp_Click);
+    handle(mnucontact, &QAction::triggered, &KestaSMS::mnucontact_Click);
     // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnusdul, mnuImportData, mnuViewTemplates,
-                             mnuViewMobileNumberDatabase, mnusp, mnucontact})
+    for (QAction* pending : {mnuImportData})
         pending->setEnabled(false);
 
     mdiArea = new QMdiArea(this);
@@ -193,6 +202,21 @@ void KestaSMS::mnuview_edit_Click()
     form.repaint();
 }
 
+void KestaSMS::mnusdul_Click()
+{
+    Forms::show<frmsdul>().setFocus();
+}
+
+void KestaSMS::mnuViewTemplates_Click()
+{
+    Forms::show<frm_template>().setFocus();
+}
+
+void KestaSMS::mnuViewMobileNumberDatabase_Click()
+{
+    Forms::show<sms_counter>().setFocus();
+}
+
 void KestaSMS::mnufind_Click()
 {
     Forms::show<Search>().setFocus();
@@ -203,6 +227,16 @@ void KestaSMS::mnuEditGroup_Click()
     frm_duplicate& form = Forms::show<frm_duplicate>();
     form.repaint();
     form.setFocus();
+}
+
+void KestaSMS::mnusp_Click()
+{
+    Forms::show<frmsupportphones>().setFocus();
+}
+
+void KestaSMS::mnucontact_Click()
+{
+    Forms::show<frmcontact>().setFocus();
 }
 
 void KestaSMS::showClock()

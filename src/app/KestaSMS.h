@@ -33,8 +33,13 @@ public:
     void mnuNewSMS_Click();
     void mnuExit_Click();
     void mnuview_edit_Click();
+    void mnusdul_Click();
+    void mnuViewTemplates_Click();
+    void mnuViewMobileNumberDatabase_Click();
     void mnufind_Click();
     void mnuEditGroup_Click();
+    void mnusp_Click();
+    void mnucontact_Click();
 
     QMenuBar* menuBar;
     QMenu* mnuFile;

@@ -60,6 +60,16 @@ QListWidget* listBox(QWidget* parent, const QRect& where)
     return list;
 }
 
+int lastSelected(const QListWidget* list)
+{
+    int chosen = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->isSelected())
+            chosen = i;
+    }
+    return chosen;
+}
+
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h)
 {
     return label(parent, text, QRect(x, y, w, h));

@@ -50,6 +50,8 @@ KestaButton* button(QWidget* parent, const QString& caption, const QRect& place)
 QCheckBox* checkBox(QWidget* parent, const QString& caption, const QRect& place);
 QGroupBox* frame(QWidget* parent, const QString& caption, const QRect& place);
 QListWidget* listBox(QWidget* parent, const QRect& place);
+// The position of the last selected entry of a list, -1 when none is.
+int lastSelected(const QListWidget* list);
 
 // The same in pixels, with the usual heights of one-line controls.
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 20);

@@ -4,6 +4,7 @@
 #include "messaging/MemberRecord.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class KestaButton;
@@ -92,6 +93,8 @@ public:
     // scheduler also calls directly, and the resend of the numbers that failed.
     void cmdSendMsg_Click();
     void Command3_Click();
+    // The same checks as the send, then the scheduler (frmMainSchedule.cpp).
+    void btnsd_Click();
     // Entry k is the (k+1)-th recipient of the latest group send.
     std::vector<MemberRecord> Recipients;
 
@@ -222,6 +225,10 @@ private:
     // Selects an entry from code: the list's handler runs when an entry is chosen.
     void select(QComboBox* list, int index, void (frmMain::*handler)());
     void arrangeMode(bool plainEditor, int encoding, bool wapPush);
+    // Whether a phone answers, a message is written and a group or the instant box
+    // chosen, each refusal in its box: nullopt after a refusal, else whether a group
+    // is chosen (frmMainSchedule.cpp).
+    std::optional<bool> sendStartChecks();
     void showCharactersLeft(const MessageEditor* editor);
     void warnWhenFull();
 };

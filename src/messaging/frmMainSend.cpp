@@ -418,25 +418,10 @@ void frmMain::cmdSendMsg_Click()
     BusyScope busy(this);
 
     Module1::StopSending = 0;
-    const bool connected = objsms->Connect();
-    // Closed while the phone was asked: nothing is sent from a closed window.
-    if (isUnloaded())
+    const std::optional<bool> group = sendStartChecks();
+    if (!group)
         return;
-    if (!connected) {
-        MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
-               MsgIcon::Critical);
-        return;
-    }
-    if (trimBlanks(txtUnicode->Text()).isEmpty()) {
-        MsgBox(QStringLiteral("Please Enter SMS to send"));
-        return;
-    }
-    const bool group = !trimBlanks(Combo1->currentText()).isEmpty();
-    if (value(chkim) != 1 && !group) {
-        MsgBox(QStringLiteral("Please Select Group or Select Instant SMS"));
-        return;
-    }
-    if (group)
+    if (*group)
         sendToGroup(*this);
     else
         sendInstant(*this);

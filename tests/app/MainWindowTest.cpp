@@ -3,6 +3,11 @@
 #include "forms/Forms.h"
 #include "app/KestaSMS.h"
 #include "app/Module1.h"
+#include "messaging/frm_template.h"
+#include "messaging/frmcontact.h"
+#include "messaging/frmsdul.h"
+#include "messaging/frmsupportphones.h"
+#include "messaging/sms_counter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +52,28 @@ TEST_F(MainWindowTest, MenusHaveTheirCaptionsShortcutsAndSeparatorsInOrder)
               (QStringList{"Search Mobile Number", "-", "Find Duplicate Mobile Number [Ctrl+D]"}));
     EXPECT_EQ(describe(main.mnuhelp), (QStringList{"Supported Mobile Phones [Ctrl+M]", "-", "Contact Us [Ctrl+U]"}));
     EXPECT_TRUE(main.mnuExit->isEnabled());
+}
+
+TEST_F(MainWindowTest, MessagingAndHelpCommandsOpenTheirWindows)
+{
+    KestaSMS& main = Forms::show<KestaSMS>();
+    struct Case {
+        QAction* command;
+        std::function<Form*()> window;
+    };
+    for (const Case& c : {Case{main.mnusdul, [] { return Forms::find<frmsdul>(); }},
+                          Case{main.mnuViewTemplates, [] { return Forms::find<frm_template>(); }},
+                          Case{main.mnuViewMobileNumberDatabase, [] { return Forms::find<sms_counter>(); }},
+                          Case{main.mnusp, [] { return Forms::find<frmsupportphones>(); }},
+                          Case{main.mnucontact, [] { return Forms::find<frmcontact>(); }}}) {
+        SCOPED_TRACE(c.command->text().toStdString());
+        EXPECT_TRUE(c.command->isEnabled());
+        c.command->trigger();
+        ASSERT_NE(c.window(), nullptr);
+        EXPECT_TRUE(c.window()->isVisible());
+    }
+    // The scheduler told how to use it once, as it became the active window.
+    EXPECT_EQ(dialogs.texts().filter(QStringLiteral("To use scheduler first follow the steps")).size(), 1);
 }
 
 TEST_F(MainWindowTest, TitleAndStatusBarPanels)

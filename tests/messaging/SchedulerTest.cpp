@@ -1,0 +1,382 @@
+#include "SendWindowFixture.h"
+
+#include "app/Module1.h"
+#include "controls/button/KestaButton.h"
+#include "messaging/MessageEditor.h"
+#include "messaging/frmsdul.h"
+#include "platform/Clock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+const QString kNotScheduled = "Not Scheduled";
+
+class SchedulerTest : public SendWindowTest {
+protected:
+    void SetUp() override
+    {
+        SendWindowTest::SetUp();
+        Module1::SendingRunning = 1;
+        platform::setClock([this] { return clock; });
+    }
+
+    void TearDown() override
+    {
+        SendWindowTest::TearDown();
+        platform::setClock({});
+    }
+
+    // A send window ready to send "Hello" to one typed number.
+    frmMain& instantSend()
+    {
+        frmMain& w = load();
+        w.txtUnicode->setText("Hello");
+        w.chkim->setChecked(true);
+        w.chkim_Click();
+        w.txtimno->setText("01234567890");
+        // When each send happened, by the test's clock.
+        FakeSmsLibrary::Outcome recorded;
+        recorded.during = [this] { sentAt << clock; };
+        fake().setDefault("SendSms", recorded);
+        return w;
+    }
+
+    // The scheduler as the operator first sees it: loaded, then activated.
+    frmsdul& open()
+    {
+        frmsdul& s = Forms::show<frmsdul>();
+        s.Form_Activate();
+        dialogs.clear();
+        return s;
+    }
+
+    // The alarm check as its timer would run it, every 500 ms of the clock.
+    void alarmTicks(frmsdul& s, int ticks)
+    {
+        for (int i = 0; i < ticks; ++i) {
+            clock = clock.addMSecs(500);
+            if (s.tmralarm->isActive())
+                s.tmralarm_Timer();
+        }
+    }
+
+    // One countdown tick, when its timer runs.
+    static void countdownTick(frmsdul& s)
+    {
+        if (s.tmrtmr->isActive())
+            s.tmrtmr_Timer();
+    }
+
+    static std::vector<bool> enabled(const frmsdul& s)
+    {
+        return {s.chksdl->isEnabled(), s.chktmr->isEnabled(), s.dtpkr->isEnabled(), s.cmbhr->isEnabled(),
+                s.cmbmnts->isEnabled()};
+    }
+
+    QDateTime clock{QDate(2026, 1, 5), QTime(10, 0, 0, 250)};
+    QList<QDateTime> sentAt;
+};
+
+TEST_F(SchedulerTest, ScheduleButtonMakesTheSendsChecksInOrderAndSendsNothing)
+{
+    addContact(1, "Ann", "0711111111", "Team");
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> arrange;
+        QString refusal;  // empty: the scheduler opens
+        MsgIcon icon;
+    };
+    const QString invalid = "Please enter valid mobile no to send Instant SMS";
+    const std::vector<Case> cases = {
+        {"no phone", [this](frmMain&) { fake().script("Connect", FakeSmsLibrary::failed(1, "none", false)); },
+         "Please connect mobile phone first to send sms.", MsgIcon::Critical},
+        {"blank message", [](frmMain& w) { w.txtUnicode->setText("   "); }, "Please Enter SMS to send",
+         MsgIcon::None},
+        {"neither group nor instant box", [](frmMain& w) { w.chkim->setChecked(false); },
+         "Please Select Group or Select Instant SMS", MsgIcon::None},
+        {"nine digits", [](frmMain& w) { w.txtimno->setText(" 123456789 "); }, invalid, MsgIcon::Critical},
+        {"letters", [](frmMain& w) { w.txtimno->setText("0123456789x"); }, invalid, MsgIcon::Critical},
+        {"valid instant number", [](frmMain&) {}, QString(), MsgIcon::None},
+        {"a group wins over a bad instant number",
+         [this](frmMain& w) {
+             pick(w.Combo1, "Team");
+             w.chkim->setChecked(true);
+             w.txtimno->setText("x");
+         },
+         QString(), MsgIcon::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmMain& w = instantSend();
+        c.arrange(w);
+        fake().clearLog();
+        dialogs.clear();
+        emit w.btnsd->Click();
+        EXPECT_EQ(fake().calls(), QStringList{"Connect()"});
+        if (c.refusal.isEmpty()) {
+            EXPECT_TRUE(dialogs.boxes().empty());
+            ASSERT_TRUE(Forms::isLoaded<frmsdul>());
+            EXPECT_TRUE(Forms::find<frmsdul>()->isVisible());
+        } else {
+            ASSERT_EQ(dialogs.boxes().size(), 1u);
+            EXPECT_EQ(dialogs.last().text, c.refusal);
+            EXPECT_EQ(dialogs.last().icon, c.icon);
+            EXPECT_EQ(dialogs.last().buttons, MsgButtons::OK);
+            EXPECT_EQ(dialogs.last().title, platform::defaultTitle());
+            EXPECT_FALSE(Forms::isLoaded<frmsdul>());
+        }
+        EXPECT_EQ(Module1::StopSending, 1);  // as the send window's load left it
+        Forms::unload<frmsdul>();
+        Forms::unload<frmMain>();
+    }
+}
+
+TEST_F(SchedulerTest, LoadAndActivationShowTheHowToAndPutThePickerAtNow)
+{
+    frmsdul& s = Forms::show<frmsdul>();
+    EXPECT_EQ(s.Text1->toPlainText(), "1. Go to file->Send SMS. Connect Phone \n"
+                                      "2. Write SMS or select Template \n"
+                                      "3. Select Group to send sms or select Instant SMS \n"
+                                      "4. Select Shutdown option if required \n"
+                                      "5. Select Alarm / Timer and that's it....\n");
+    EXPECT_EQ(s.cmbhr->currentText(), "01");
+    EXPECT_EQ(s.cmbhr->count(), 13);
+    EXPECT_EQ(s.cmbhr->itemText(12), "12");
+    EXPECT_EQ(s.cmbmnts->currentText(), "00");
+    EXPECT_EQ(s.cmbmnts->count(), 60);
+    EXPECT_EQ(s.cmbmnts->itemText(59), "59");
+    EXPECT_EQ(s.cmbhr->completer(), nullptr);
+    EXPECT_EQ(s.cmbmnts->completer(), nullptr);
+    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+    EXPECT_EQ(s.dtpkr->displayFormat(), "dd/MM/yy hh:mm:ss AP");
+
+    s.Form_Activate();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "To use scheduler first follow the steps \n\n1. go to file->Send SMS\n"
+                                   "2. Connect Phone\n3. Select Template or Write SMS\n"
+                                   "4. Select Group to send SMS or select Instant SMS");
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    const QDateTime now(QDate(2026, 1, 5), QTime(10, 0, 0));
+    EXPECT_EQ(s.dtpkr->dateTime(), now);
+    EXPECT_EQ(s.dtpkr->minimumDateTime(), now);
+    EXPECT_FALSE(s.tmralarm->isActive());
+    EXPECT_FALSE(s.tmrtmr->isActive());
+}
+
+TEST_F(SchedulerTest, AlarmIsRefusedForATimeNotInTheFuture)
+{
+    frmsdul& s = open();
+    // Unchanged after opening, then the same value a second later.
+    for (int wait : {0, 1000}) {
+        SCOPED_TRACE(wait);
+        clock = clock.addMSecs(wait);
+        dialogs.clear();
+        s.chksdl->setChecked(true);
+        ASSERT_EQ(dialogs.boxes().size(), 1u);
+        EXPECT_EQ(dialogs.last().text, "Please Enter Future Time/Date");
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_FALSE(s.chksdl->isChecked());
+        EXPECT_FALSE(s.tmralarm->isActive());
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+    }
+}
+
+TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndStaysTicked)
+{
+    instantSend();
+    frmsdul& s = open();
+    const QDateTime alarm(QDate(2026, 1, 5), QTime(10, 1, 0));
+    s.dtpkr->setDateTime(alarm);
+    s.chksdl->setChecked(true);
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_TRUE(s.lblsdul->text().startsWith("Sending SMS Will Start at "));
+    EXPECT_TRUE(s.lblsdul->text().contains(":01:00")) << s.lblsdul->text().toStdString();
+    EXPECT_TRUE(s.tmralarm->isActive());
+    EXPECT_EQ(enabled(s), (std::vector<bool>{true, false, false, false, false}));
+
+    // Coming back to the window shows the how-to again and keeps the armed time.
+    s.Form_Activate();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(s.dtpkr->dateTime(), alarm);
+
+    alarmTicks(s, 118);  // to 10:00:59.250
+    EXPECT_TRUE(sentAt.isEmpty());
+    EXPECT_TRUE(s.tmralarm->isActive());
+    alarmTicks(s, 10);  // through 10:01:04.250
+    ASSERT_EQ(sentAt.size(), 1);
+    EXPECT_EQ(sentAt[0], QDateTime(QDate(2026, 1, 5), QTime(10, 1, 0, 250)));
+    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+    EXPECT_FALSE(s.tmralarm->isActive());
+    EXPECT_TRUE(s.chksdl->isChecked());
+    EXPECT_EQ(enabled(s), (std::vector<bool>{true, false, false, false, false}));
+
+    // Unticking brings it back to idle.
+    s.chksdl->setChecked(false);
+    EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+}
+
+TEST_F(SchedulerTest, CountdownCountsDownOnItsLabelAndFiresOnTheTickAfterZero)
+{
+    struct Case {
+        QString hours, minutes;
+        QString armed, afterOneTick;
+        int firingTick;
+    };
+    const QString after = "Sending SMS will Start After ";
+    for (const Case& c : {
+             Case{"00", "01", after + "00:01:00", after + "00:00:59", 61},
+             Case{"01", "00", after + "01:00:00", after + "00:59:59", 3601},
+             Case{"00", "00", after + "00:00:00", kNotScheduled, 1},
+             // A decimal is rounded, halves to the even number: 2.5 hours count as 2.
+             Case{"2.5", "0", after + "2.5:0:00", after + "01:59:59", 7201},
+         }) {
+        SCOPED_TRACE((c.hours + ":" + c.minutes).toStdString());
+        sentAt.clear();
+        instantSend();
+        frmsdul& s = open();
+        s.cmbhr->setEditText(c.hours);
+        s.cmbmnts->setEditText(c.minutes);
+        s.chktmr->setChecked(true);
+        EXPECT_TRUE(dialogs.boxes().empty());
+        EXPECT_EQ(s.lblsdul->text(), c.armed);
+        EXPECT_TRUE(s.tmrtmr->isActive());
+        EXPECT_EQ(enabled(s), (std::vector<bool>{false, true, false, false, false}));
+
+        countdownTick(s);
+        EXPECT_EQ(s.lblsdul->text(), c.afterOneTick);
+        for (int tick = 2; tick < c.firingTick; ++tick)
+            countdownTick(s);
+        if (c.firingTick > 1) {
+            EXPECT_EQ(s.lblsdul->text(), after + "00:00:00");
+            EXPECT_TRUE(sentAt.isEmpty());
+            countdownTick(s);
+        }
+        EXPECT_EQ(sentAt.size(), 1);
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        EXPECT_FALSE(s.tmrtmr->isActive());
+        EXPECT_TRUE(s.chktmr->isChecked());
+        EXPECT_EQ(enabled(s), (std::vector<bool>{false, true, false, false, false}));
+
+        s.chktmr->setChecked(false);
+        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+        Forms::unload<frmsdul>();
+        Forms::unload<frmMain>();
+    }
+}
+
+TEST_F(SchedulerTest, CountdownRefusesHoursAndMinutesThatAreNoClockTime)
+{
+    frmsdul& s = open();
+    for (const auto& [hours, minutes] : std::vector<std::pair<QString, QString>>{
+             {"", "00"}, {"one", "00"}, {"-1", "00"}, {"24", "00"}, {"01", "60"}, {"01", "-0.6"}, {"01", "1e9"}}) {
+        SCOPED_TRACE((hours + ":" + minutes).toStdString());
+        dialogs.clear();
+        s.cmbhr->setEditText(hours);
+        s.cmbmnts->setEditText(minutes);
+        s.chktmr->setChecked(true);
+        ASSERT_EQ(dialogs.boxes().size(), 1u);
+        EXPECT_EQ(dialogs.last().text, "Please enter Hours from 00 to 23 and Minutes from 00 to 59.");
+        EXPECT_FALSE(s.chktmr->isChecked());
+        EXPECT_FALSE(s.tmrtmr->isActive());
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+    }
+}
+
+TEST_F(SchedulerTest, TheTimerStopsBeforeTheSendAndTicksWaitWhileTheThreadIsBusy)
+{
+    frmMain& w = instantSend();
+    frmsdul& s = open();
+    s.cmbhr->setEditText("00");
+    s.cmbmnts->setEditText("00");
+    s.chktmr->setChecked(true);
+
+    {
+        // A send, resend or phone call in progress: the tick does nothing.
+        Form::BusyScope sending(&w);
+        countdownTick(s);
+        EXPECT_TRUE(sentAt.isEmpty());
+        EXPECT_TRUE(s.tmrtmr->isActive());
+    }
+    {
+        // So does a box that is up.
+        QDialog box;
+        box.setModal(true);
+        box.show();
+        countdownTick(s);
+        EXPECT_TRUE(sentAt.isEmpty());
+        EXPECT_TRUE(s.tmrtmr->isActive());
+    }
+
+    // The send window is disabled by a window of its own: the send runs all the same.
+    w.setEnabled(false);
+    bool runningDuringSend = true;
+    FakeSmsLibrary::Outcome inside;
+    inside.during = [&] {
+        sentAt << clock;
+        runningDuringSend = s.tmrtmr->isActive();
+        s.tmrtmr_Timer();  // a tick inside the send's boxes starts nothing
+    };
+    fake().script("SendSms", inside);
+    countdownTick(s);
+    EXPECT_EQ(sentAt.size(), 1);
+    EXPECT_FALSE(runningDuringSend);
+}
+
+TEST_F(SchedulerTest, ClosingTheWindowEndsAPendingSchedule)
+{
+    frmsdul& s = open();
+    s.cmbhr->setEditText("00");
+    s.cmbmnts->setEditText("00");
+    s.chktmr->setChecked(true);
+    QPointer<QTimer> countdown = s.tmrtmr;
+    Forms::unload<frmsdul>();
+    ASSERT_TRUE(countdown);  // destroyed later, with the window
+    EXPECT_FALSE(countdown->isActive());
+}
+
+TEST_F(SchedulerTest, ShutdownBoxesSetTheModeAndAtMostOneIsTicked)
+{
+    struct Case {
+        const char* name;
+        QString before;                 // the mode in force when the window loads
+        std::function<void(frmsdul&)> act;
+        bool logOff, shutdown;
+        QString mode;
+    };
+    const std::vector<Case> cases = {
+        {"log off", "", [](frmsdul& s) { s.chklf->setChecked(true); }, true, false, "l"},
+        {"shut down", "", [](frmsdul& s) { s.chksd->setChecked(true); }, false, true, "s"},
+        {"log off over shut down", "s", [](frmsdul& s) { s.chklf->setChecked(true); }, true, false, "l"},
+        {"shut down over log off", "l", [](frmsdul& s) { s.chksd->setChecked(true); }, false, true, "s"},
+        {"unticking", "s", [](frmsdul& s) { s.chksd->setChecked(false); }, false, false, ""},
+        {"reopened shows the mode in force", "l", [](frmsdul&) {}, true, false, "l"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Module1::ShutdownMode = c.before;
+        frmsdul& s = open();
+        c.act(s);
+        EXPECT_EQ(s.chklf->isChecked(), c.logOff);
+        EXPECT_EQ(s.chksd->isChecked(), c.shutdown);
+        EXPECT_EQ(Module1::ShutdownMode, c.mode);
+        Forms::unload<frmsdul>();
+        EXPECT_EQ(Module1::ShutdownMode, c.mode);  // outlives the window
+    }
+}
+
+}  // namespace
