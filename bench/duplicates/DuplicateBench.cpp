@@ -50,7 +50,8 @@ void makePhonebook(int n)
     connection.transaction();
     QSqlQuery(connection).exec(QStringLiteral("delete from smstable"));
     QSqlQuery insert(connection);
-    insert.prepare(QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, ?))"));
+    insert.prepare(
+        QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, ?))"));
     for (int i = 0; i < n; ++i) {
         insert.bindValue(0, kFirstId + i);
         insert.bindValue(1, QStringLiteral("Contact %1").arg(i));

@@ -109,7 +109,8 @@ void Search::SearchNumber(const QString& number)
     }
     const std::vector<db::Contact> matches = db::contactsWithNumberEnding(number);
     if (matches.empty()) {
-        MsgBox(QStringLiteral("Number not found"), MsgButtons::OK, MsgIcon::Critical, QStringLiteral("Search Result"));
+        MsgBox(QStringLiteral("Number not found"), MsgButtons::OK, MsgIcon::Critical,
+               QStringLiteral("Search Result"));
         return;
     }
     FoundIds.clear();

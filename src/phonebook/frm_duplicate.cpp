@@ -113,7 +113,8 @@ bool frm_duplicate::eventFilter(QObject* watched, QEvent* event)
             MSFlexGrid1->setFocus();
             QCoreApplication::sendEvent(MSFlexGrid1, event);
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     return Form::eventFilter(watched, event);

@@ -55,10 +55,10 @@ protected:
         return *Forms::find<frm_duplicate>();
     }
 
-    QList<int> storedIds() const
+    QList<int> storedIds()
     {
         QList<int> ids;
-        for (const QVariantList& row : const_cast<DuplicateTest*>(this)->sqlRows("select id from smstable order by id"))
+        for (const QVariantList& row : sqlRows("select id from smstable order by id"))
             ids << row[0].toInt();
         return ids;
     }
@@ -148,7 +148,8 @@ TEST_F(DuplicateTest, OpensWithItsHeaderAndHidesThePleaseWaitLabel)
     EXPECT_EQ(w.lblwait->text(), QStringLiteral("Please Wait !"));
     EXPECT_TRUE(w.lblwait->isHidden());
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(w.MSFlexGrid1->TextMatrix(0, c), (QStringList{"Name", "Mobile No.", "Group", "Delete"}).at(c));
+        EXPECT_EQ(w.MSFlexGrid1->TextMatrix(0, c),
+                  (QStringList{"Name", "Mobile No.", "Group", "Delete"}).at(c));
     EXPECT_EQ(w.MSFlexGrid1->columnWidth(0), 233);
     EXPECT_EQ(w.MSFlexGrid1->columnWidth(1), 166);
     EXPECT_EQ(w.MSFlexGrid1->columnWidth(2), 166);
@@ -228,7 +229,8 @@ TEST_F(DuplicateTest, DeleteAsksWithTheCountDeletesTheMarkedRowsAndListsAnew)
     w.text2->setChecked(true);
     dialogs.clear();
     w.Command1->click();
-    EXPECT_EQ(dialogs.texts(), (QStringList{"Are You Sure Want To Delete 4 Records", "4 RECORDS DELETED SUCCESSFULLY"}));
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{"Are You Sure Want To Delete 4 Records", "4 RECORDS DELETED SUCCESSFULLY"}));
     EXPECT_EQ(dialogs.last().buttons, MsgButtons::OK);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::None);
     EXPECT_EQ(dialogs.last().title, platform::defaultTitle());
@@ -244,7 +246,8 @@ TEST_F(DuplicateTest, DeleteWithNothingMarkedAsksForZeroAndScansAgain)
     frm_duplicate& w = open();
     add(3, "C", "1111111111", "G");
     w.Command1->click();
-    EXPECT_EQ(dialogs.texts(), (QStringList{"Are You Sure Want To Delete 0 Records", "0 RECORDS DELETED SUCCESSFULLY"}));
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{"Are You Sure Want To Delete 0 Records", "0 RECORDS DELETED SUCCESSFULLY"}));
     EXPECT_EQ(storedIds(), (QList<int>{1, 2, 3}));
     EXPECT_EQ(w.RowIds, (std::vector<qint32>{0, 1, 2, 3}));
 }
@@ -253,7 +256,8 @@ TEST_F(DuplicateTest, AFailedDeletionDeletesNoneOfTheMarkedContacts)
 {
     add({{1, "A", "1111111111", "G"}, {2, "B", "1111111111", "G"}});
     frm_duplicate& w = open();
-    sql("create trigger keep_two before delete on smstable when old.id = 2 begin select raise(abort, 'locked'); end");
+    sql("create trigger keep_two before delete on smstable when old.id = 2 begin select raise(abort, "
+        "'locked'); end");
     mark(w, 1, true);
     mark(w, 2, true);
     w.Command1->click();
@@ -318,14 +322,21 @@ TEST_F(DuplicateTest, TheScanListsWhatComparingEachContactWithEveryOtherLists)
     QStringList bases;
     for (int i = 0; i < 40; ++i)
         bases << QString::number(9000000000LL + qint64(random() % 1000000000u));
-    bases << "12345" << "012345" << "98765ABCDE" << "98765abcde" << "" << "5";
+    bases << "12345"
+          << "012345"
+          << "98765ABCDE"
+          << "98765abcde"
+          << ""
+          << "5";
 
     std::vector<int> ids(300);
     for (std::size_t i = 0; i < ids.size(); ++i)
         ids[i] = int(i) * 3 + 1 + pick(3);
     std::shuffle(ids.begin(), ids.end(), random);  // added out of id order
     for (const int id : ids) {
-        const QVariant mobile = pick(40) == 0 ? QVariant() : QVariant(prefixes[pick(prefixes.size())] + bases[pick(bases.size())]);
+        const QVariant mobile = pick(40) == 0
+                                    ? QVariant()
+                                    : QVariant(prefixes[pick(prefixes.size())] + bases[pick(bases.size())]);
         add(id, QStringLiteral("N%1").arg(id), mobile, QStringLiteral("G%1").arg(pick(4)));
     }
 

@@ -219,8 +219,9 @@ TEST_F(SearchTest, EditChecksTheBoxesThenSavesTheMatchShownAsTyped)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("Record Update Sucessfully"));
     EXPECT_EQ(dialogs.last().icon, MsgIcon::None);
     EXPECT_EQ(dialogs.last().title, platform::defaultTitle());
-    EXPECT_EQ(sqlRows(R"(select id, name, "Mobile number", f1 from smstable order by id)"),
-              (QList<QVariantList>{{3, " Amy B ", " 5551234 ", "Friends"}, {8, "Bob", "09876543210", "Work"}}));
+    EXPECT_EQ(
+        sqlRows(R"(select id, name, "Mobile number", f1 from smstable order by id)"),
+        (QList<QVariantList>{{3, " Amy B ", " 5551234 ", "Friends"}, {8, "Bob", "09876543210", "Work"}}));
     // The matches and the group list stay as they were until the next search or opening.
     EXPECT_EQ(w.FoundIds, (std::vector<qint32>{3, 8, 0}));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Total Records Found : 2"));
