@@ -1,8 +1,8 @@
 // What a group send costs the program itself for each message: the library
 // answers at once, so what is measured is the batch record's reads and writes,
 // the progress and send windows' updates (shown, offscreen) and the events run
-// between messages. The batch size grows from 100 to 10,000 recipients; the
-// cost per message should stay flat.
+// between messages. The batch size grows from 100 to 10,000 recipients (40,000
+// when every message fails); the cost per message should stay flat.
 
 #include "BenchSupport.h"
 #include "FakeSmsLibrary.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kMembers = 10000;
+constexpr int kMembers = 40000;
 const QString kGroup = QStringLiteral("Everyone");
 
 // Answers every send at once, and keeps no log of the calls a batch makes.
@@ -113,12 +113,19 @@ BENCHMARK(BM_GroupSendTenthFails)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Every message fails, as when the phone is unplugged early in the batch.
+// Every message fails, as when the phone is unplugged early in the batch: the
+// record is kept exact after each one without rewriting the growing list.
 void BM_GroupSendAllFail(benchmark::State& state)
 {
     runBatches(state, 1);
 }
-BENCHMARK(BM_GroupSendAllFail)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GroupSendAllFail)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -98,6 +98,7 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     StatusBar1->setSizeGripEnabled(false);
     for (QLabel*& panel : Panels) {
         panel = new QLabel(StatusBar1);
+        panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(QFrame::Sunken);
     }
@@ -113,7 +114,6 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     clock_ = new QTimer(this);
     clock_->setInterval(1000);
     connect(clock_, &QTimer::timeout, this, &KestaSMS::showClock);
-    clock_->start();
     showClock();
 
     auto* layout = new QVBoxLayout(this);
@@ -162,6 +162,14 @@ void KestaSMS::resizeEvent(QResizeEvent* event)
     Form::resizeEvent(event);
     if (!placing_)
         MDIForm_Resize();
+}
+
+void KestaSMS::showEvent(QShowEvent* event)
+{
+    Form::showEvent(event);
+    // The clock runs only once the window is up, not under the start-up boxes.
+    showClock();
+    clock_->start();
 }
 
 void KestaSMS::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #include "app/Module1.h"
 
 #include "forms/Forms.h"
+#include "forms/Pictures.h"
 #include "app/welcome.h"
 #include "db/Database.h"
 #include "platform/Dialogs.h"
@@ -8,9 +9,11 @@
 #include "platform/ShutdownCommand.h"
 #include "platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,13 +47,16 @@ QSqlDatabase DbConnection()
 
 std::optional<int> Main()
 {
+    // Boxes show it too.
+    QApplication::setWindowIcon(Pictures::programIcon());
+    welcome* splash = nullptr;
     try {
         // Its load handler loads the main window, which refuses a second copy.
-        Forms::get<welcome>();
+        splash = &Forms::get<welcome>();
     } catch (const EndProgram& end) {
         return end.code;
     }
-    Forms::find<welcome>()->show();
+    splash->show();
     SendingRunning = 1;
     const QString path = QDir(platform::programFolder()).filePath(QLatin1String(db::kFileName));
     if (const auto error = db::open(path)) {
@@ -60,6 +66,9 @@ std::optional<int> Main()
                          platform::MsgButtons::OK, platform::MsgIcon::Critical);
         return 1;
     }
+    // Only now do the splash's seconds count: a tick inside one of the boxes
+    // above would unload the splash under them and show the main window.
+    splash->Timer1->start();
     return std::nullopt;
 }
 

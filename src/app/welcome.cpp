@@ -21,6 +21,7 @@ welcome::welcome() : Form(Kind::TopLevel)
     auto* frame = new QFrame(this);
     frame->setFrameShape(QFrame::StyledPanel);
     Label1 = new QLabel(frame);
+    Label1->setTextFormat(Qt::PlainText);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(Label1);
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +40,6 @@ welcome::welcome() : Form(Kind::TopLevel)
 void welcome::Form_Load()
 {
     Label1->setText(QStringLiteral("Initializing application...."));
-    Timer1->start();
     Forms::get<KestaSMS>().hide();
 }
 

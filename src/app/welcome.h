@@ -5,7 +5,8 @@
 class QLabel;
 class QTimer;
 
-// The splash window: four one-second ticks of status texts, then the main window.
+// The splash window: four one-second ticks of status texts, then the main
+// window. Main starts its timer once the start-up checks are through.
 class welcome : public Form {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <optional>
@@ -19,7 +20,14 @@ enum OpenErrorNumber {
     NotADatabase = 2,
     MissingTable = 3,
     CannotOpen = 4,
+    Damaged = 5,
+    Locked = 6,          // another program holds it
+    ReadOnlyFile = 7,
+    ReadOnlyFolder = 8,  // its journal cannot be made beside it
 };
+
+// How long a statement waits for another program's lock before it fails.
+inline constexpr int kBusyTimeoutMs = 5000;
 
 struct OpenError {
     int number = 0;
@@ -27,11 +35,15 @@ struct OpenError {
 };
 
 // Opens the shared connection on an existing database file. Never creates a file:
-// a missing file, a file that is not a database, or one without the program's
-// tables is a failed open.
+// a missing file, a file that is not a database, a damaged one, one without the
+// program's tables, one another program holds, and one that cannot be written
+// (the file, or the folder its journal goes to) are each a failed open.
 std::optional<OpenError> open(const QString& path);
 void close();
 bool isOpen();
+
+// The lock wait of the shared connection and of later opens (tests shorten it).
+void setBusyTimeout(int milliseconds);
 
 // The shared connection (DbConnection).
 QSqlDatabase connection();
@@ -46,5 +58,8 @@ public:
 private:
     int number_;
 };
+
+// Throws a failed statement's error as db::Error (SQLite's code as its number).
+[[noreturn]] void throwError(const QSqlError& error);
 
 }  // namespace db

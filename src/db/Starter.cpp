@@ -67,17 +67,24 @@ QString createStarterDatabase(const QString& path, const QDate& today)
     initSchemaResource();
     if (QFileInfo::exists(path))
         return QStringLiteral("'%1' already exists; it is left as it is.").arg(path);
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("The folder '%1' does not exist.").arg(folder.filePath());
 
     // Built under a temporary name and moved in place, so a failure never leaves half a database.
+    // One already there may be another run's, or all that is left of a database: it is not ours to remove.
     const QString partial = path + QStringLiteral(".partial");
-    QFile::remove(partial);
+    if (QFileInfo::exists(partial))
+        return QStringLiteral("'%1' already exists (left by an earlier attempt?); it is left as it is. Move it away "
+                              "and try again.")
+            .arg(partial);
     const QString connectionName = QStringLiteral("starter-") + QUuid::createUuid().toString();
     QString error;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         database.setDatabaseName(partial);
         if (!database.open())
-            error = database.lastError().text();
+            error = QStringLiteral("Could not make '%1' (%2).").arg(partial, database.lastError().text());
         else
             error = build(database, today);
         database.close();

@@ -1,6 +1,7 @@
 #include "db/Statements.h"
 
 #include "db/Database.h"
+#include "db/FoldCase.h"
 #include "db/Transaction.h"
 
 #include <QSqlError>
@@ -8,23 +9,39 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace db {
 
 namespace {
 
-[[noreturn]] void raise(const QSqlError& error)
-{
-    bool numeric = false;
-    const int number = error.nativeErrorCode().toInt(&numeric);
-    throw Error(numeric && number != 0 ? number : -1, error.text());
-}
+// Names and texts that ignore letter case (group names, the template duplicate
+// test) compare with "collate foldcase": full Unicode case folding, registered
+// on the connection. The schema's NOCASE folds A-Z only and stays for the
+// stock sqlite3 tool, which knows no other.
 
-// A row loop that stopped on an error has not read every row.
-void checkEnd(const QSqlQuery& q)
-{
-    if (q.lastError().isValid())
-        raise(q.lastError());
-}
+// The rows of a statement that ran. A read that fails part way (a damaged
+// page, a lock) throws like a failed statement rather than ending the loop,
+// so no list ever comes back short.
+class Rows {
+public:
+    explicit Rows(QSqlQuery query) : query_(std::move(query)) {}
+
+    bool next()
+    {
+        if (query_.next())
+            return true;
+        if (query_.lastError().isValid())
+            throwError(query_.lastError());
+        return false;
+    }
+    QVariant value(int column) const { return query_.value(column); }
+    int numRowsAffected() const { return query_.numRowsAffected(); }
+    QVariant lastInsertId() const { return query_.lastInsertId(); }
+
+private:
+    QSqlQuery query_;
+};
 
 // Prepares a statement on the shared connection, binds positional values and runs it.
 class Statement {
@@ -33,7 +50,7 @@ public:
     {
         query_.setForwardOnly(true);
         if (!query_.prepare(sql))
-            fail();
+            throwError(query_.lastError());
     }
 
     Statement& bind(const QVariant& value)
@@ -43,16 +60,14 @@ public:
     }
 
     // Hands the executed query over, so its rows outlive this (spent) statement.
-    QSqlQuery run()
+    Rows run()
     {
         if (!query_.exec())
-            fail();
-        return std::move(query_);
+            throwError(query_.lastError());
+        return Rows(std::move(query_));
     }
 
 private:
-    [[noreturn]] void fail() { raise(query_.lastError()); }
-
     QSqlQuery query_;
 };
 
@@ -80,24 +95,39 @@ QVariant optionalValue(const std::optional<qint32>& value)
 
 const QString kContactColumns = QStringLiteral(R"(id, name, "Mobile number", f1)");
 
-Contact readContact(const QSqlQuery& q)
+Contact readContact(const Rows& q)
 {
     return Contact{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
 
-std::vector<Contact> readContacts(QSqlQuery q)
+std::vector<Contact> readContacts(Rows q)
 {
     std::vector<Contact> contacts;
     while (q.next())
         contacts.push_back(readContact(q));
-    checkEnd(q);
     return contacts;
 }
 
-const QString kBatchColumns =
-    QStringLiteral("id, date, status, counter, frm_counter, msg, grp, not_sent, sms_reset_id");
+// The last column tells whether failed numbers wait beside the record (see addBatchFailure).
+const QString kBatchColumns = QStringLiteral(
+    "id, date, status, counter, frm_counter, msg, grp, not_sent, sms_reset_id, "
+    "exists (select 1 from sms_counter_not_sent k where k.batch_id = sms_counter.id)");
 
-Batch readBatch(const QSqlQuery& q)
+// A record's not_sent with the failed numbers kept beside it appended.
+QString withKeptFailures(qint32 id, const QString& notSent)
+{
+    QStringList numbers;
+    if (notSent != QLatin1String("-"))
+        numbers << notSent;
+    Rows q = Statement(QStringLiteral("select number from sms_counter_not_sent where batch_id = ? order by id"))
+                 .bind(id)
+                 .run();
+    while (q.next())
+        numbers << q.value(0).toString();
+    return numbers.isEmpty() ? QStringLiteral("-") : numbers.join(QLatin1Char(','));
+}
+
+Batch readBatch(const Rows& q)
 {
     Batch b;
     b.id = q.value(0).toInt();
@@ -109,36 +139,37 @@ Batch readBatch(const QSqlQuery& q)
     b.grp = q.value(6).toString();
     b.notSent = q.value(7).isNull() ? QStringLiteral("-") : q.value(7).toString();
     b.smsResetId = optionalInt(q.value(8));
+    if (q.value(9).toBool())
+        b.notSent = withKeptFailures(b.id, b.notSent);
     return b;
 }
 
-std::vector<Batch> readBatches(QSqlQuery q)
+std::vector<Batch> readBatches(Rows q)
 {
     std::vector<Batch> batches;
     while (q.next())
         batches.push_back(readBatch(q));
-    checkEnd(q);
     return batches;
 }
 
-std::optional<Batch> firstBatch(QSqlQuery q)
+std::optional<Batch> firstBatch(Rows q)
 {
     if (!q.next())
         return std::nullopt;
     return readBatch(q);
 }
 
-Reset readReset(const QSqlQuery& q)
+Reset readReset(const Rows& q)
 {
     return Reset{q.value(0).toInt(), readDate(q.value(1)), q.value(2).toInt()};
 }
 
-Template readTemplate(const QSqlQuery& q)
+Template readTemplate(const Rows& q)
 {
     return Template{q.value(0).toInt(), q.value(1).toString(), readDate(q.value(2))};
 }
 
-qint32 insertedId(const QSqlQuery& q)
+qint32 insertedId(const Rows& q)
 {
     return q.lastInsertId().toInt();
 }
@@ -149,10 +180,23 @@ qint32 insertedId(const QSqlQuery& q)
 
 QStringList groupList()
 {
-    QSqlQuery q = Statement(QStringLiteral("select distinct f1 from smstable order by f1")).run();
+    // One step along the index per group, not a pass over every contact: each
+    // step takes the next name after the last, in the index's NOCASE order.
+    Rows q = Statement(QStringLiteral(
+                           "with recursive g(f1) as ("
+                           "select (select f1 from smstable where f1 is not null order by f1 limit 1) "
+                           "union all select (select f1 from smstable where f1 > g.f1 order by f1 limit 1) "
+                           "from g where g.f1 is not null) "
+                           "select f1 from g where f1 is not null"))
+                 .run();
     QStringList groups;
     while (q.next())
         groups << q.value(0).toString();
+    // NOCASE folds A-Z only: names that are the same with every letter's case folded are one group.
+    const auto before = [](const QString& a, const QString& b) { return compareFolded(a, b) < 0; };
+    const auto same = [](const QString& a, const QString& b) { return compareFolded(a, b) == 0; };
+    std::stable_sort(groups.begin(), groups.end(), before);
+    groups.erase(std::unique(groups.begin(), groups.end(), same), groups.end());
     return groups;
 }
 
@@ -164,7 +208,8 @@ std::vector<Contact> contactsOfGroup(const QString& group, ContactOrder order)
     case ContactOrder::ByIdDescending: orderBy = QStringLiteral("id desc"); break;
     case ContactOrder::ByGroup: orderBy = QStringLiteral("f1, id"); break;
     }
-    Statement s(QStringLiteral("select %1 from smstable where f1 = ? order by %2").arg(kContactColumns, orderBy));
+    Statement s(QStringLiteral("select %1 from smstable where f1 = ? collate foldcase order by %2")
+                    .arg(kContactColumns, orderBy));
     return readContacts(s.bind(group).run());
 }
 
@@ -182,7 +227,7 @@ std::vector<Contact> allContactsNewestFirst()
 std::optional<Contact> contactById(qint32 id)
 {
     Statement s(QStringLiteral("select %1 from smstable where id = ?").arg(kContactColumns));
-    QSqlQuery q = s.bind(id).run();
+    Rows q = s.bind(id).run();
     if (!q.next())
         return std::nullopt;
     return readContact(q);
@@ -196,18 +241,16 @@ std::vector<Contact> contactsExcept(qint32 id)
 
 void forEachContact(const std::function<void(const Contact& contact)>& row)
 {
-    QSqlQuery q = Statement(QStringLiteral("select %1 from smstable order by id").arg(kContactColumns)).run();
+    Rows q = Statement(QStringLiteral("select %1 from smstable order by id").arg(kContactColumns)).run();
     while (q.next())
         row(readContact(q));
-    checkEnd(q);
 }
 
 void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row)
 {
-    QSqlQuery q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
+    Rows q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
     while (q.next())
         row(q.value(0).toInt(), q.value(1).isNull() ? QString() : q.value(1).toString());
-    checkEnd(q);
 }
 
 std::vector<Contact> contactsWithNumberEnding(const QString& tail)
@@ -222,7 +265,7 @@ std::vector<Contact> contactsWithNumberEnding(const QString& tail)
 
 qint32 nextContactId()
 {
-    QSqlQuery q = Statement(QStringLiteral("select id from smstable order by id desc limit 1")).run();
+    Rows q = Statement(QStringLiteral("select id from smstable order by id desc limit 1")).run();
     return q.next() ? q.value(0).toInt() + 1 : 1;
 }
 
@@ -246,9 +289,9 @@ void updateContact(const Contact& c)
         .run();
 }
 
-void deleteContact(qint32 id)
+int deleteContact(qint32 id)
 {
-    Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run();
+    return Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run().numRowsAffected();
 }
 
 void deleteContacts(const std::vector<qint32>& ids)
@@ -256,18 +299,21 @@ void deleteContacts(const std::vector<qint32>& ids)
     Transaction all;
     QSqlQuery q(connection());
     if (!q.prepare(QStringLiteral("delete from smstable where id = ?")))
-        raise(q.lastError());
+        throwError(q.lastError());
     for (const qint32 id : ids) {
         q.bindValue(0, id);
         if (!q.exec())
-            raise(q.lastError());
+            throwError(q.lastError());
     }
     all.commit();
 }
 
 int deleteGroup(const QString& group)
 {
-    return Statement(QStringLiteral("delete from smstable where f1 = ?")).bind(group).run().numRowsAffected();
+    return Statement(QStringLiteral("delete from smstable where f1 = ? collate foldcase"))
+        .bind(group)
+        .run()
+        .numRowsAffected();
 }
 
 void setContactGroup(qint32 id, const QString& group)
@@ -299,17 +345,21 @@ qint32 addBatch(const NewBatch& b)
 
 void updateBatch(qint32 id, qint32 counter, const QString& notSent)
 {
+    Transaction change;
     Statement(QStringLiteral("update sms_counter set counter = ?, not_sent = ? where id = ?"))
         .bind(counter)
         .bind(notSent)
         .bind(id)
         .run();
+    // The whole list is given: numbers kept beside the record are part of it.
+    Statement(QStringLiteral("delete from sms_counter_not_sent where batch_id = ?")).bind(id).run();
+    change.commit();
 }
 
 std::optional<qint64> periodSum(qint32 resetId)
 {
     Statement s(QStringLiteral("select sum(counter) from sms_counter where sms_reset_id = ?"));
-    QSqlQuery q = s.bind(resetId).run();
+    Rows q = s.bind(resetId).run();
     if (!q.next() || q.value(0).isNull())
         return std::nullopt;
     return q.value(0).toLongLong();
@@ -343,7 +393,8 @@ std::optional<Batch> batchById(qint32 id)
 std::vector<Batch> batchesOfGroup(const QString& group)
 {
     Statement s(
-        QStringLiteral("select %1 from sms_counter where grp = ? order by date desc, id desc").arg(kBatchColumns));
+        QStringLiteral("select %1 from sms_counter where grp = ? collate foldcase order by date desc, id desc")
+            .arg(kBatchColumns));
     return readBatches(s.bind(group).run());
 }
 
@@ -364,19 +415,48 @@ void countBatchSuccess(qint32 id)
 
 void addBatchFailure(qint32 id, const QString& number)
 {
-    Statement(QStringLiteral("update sms_counter set not_sent = case when not_sent is null or not_sent = '-' "
-                             "then ? else not_sent || ',' || ? end where id = ?"))
-        .bind(number)
-        .bind(number)
+    Statement(QStringLiteral("insert into sms_counter_not_sent (batch_id, number) values (?, ?)"))
         .bind(id)
+        .bind(number)
         .run();
+}
+
+void joinBatchFailures(qint32 id)
+{
+    Transaction change;
+    if (!Statement(QStringLiteral("select 1 from sms_counter_not_sent where batch_id = ? limit 1"))
+             .bind(id)
+             .run()
+             .next())
+        return;
+    // A record deleted meanwhile (by the counter window) only loses its kept numbers.
+    if (const std::optional<Batch> batch = batchById(id))
+        Statement(QStringLiteral("update sms_counter set not_sent = ? where id = ?")).bind(batch->notSent).bind(id).run();
+    Statement(QStringLiteral("delete from sms_counter_not_sent where batch_id = ?")).bind(id).run();
+    change.commit();
+}
+
+void joinLeftBatchFailures()
+{
+    Statement(QStringLiteral("create table if not exists sms_counter_not_sent ("
+                             "id integer primary key, batch_id integer not null, number text not null)"))
+        .run();
+    Statement(QStringLiteral("create index if not exists sms_counter_not_sent_batch "
+                             "on sms_counter_not_sent (batch_id)"))
+        .run();
+    std::vector<qint32> ids;
+    Rows q = Statement(QStringLiteral("select distinct batch_id from sms_counter_not_sent")).run();
+    while (q.next())
+        ids.push_back(q.value(0).toInt());
+    for (const qint32 id : ids)
+        joinBatchFailures(id);
 }
 
 // ---- sms_reset ----------------------------------------------------------------------
 
 std::optional<Reset> newestReset()
 {
-    QSqlQuery q =
+    Rows q =
         Statement(QStringLiteral("select id, date, counter_id from sms_reset order by id desc limit 1")).run();
     if (!q.next())
         return std::nullopt;
@@ -385,7 +465,7 @@ std::optional<Reset> newestReset()
 
 std::vector<Reset> allResets()
 {
-    QSqlQuery q = Statement(QStringLiteral("select id, date, counter_id from sms_reset order by id")).run();
+    Rows q = Statement(QStringLiteral("select id, date, counter_id from sms_reset order by id")).run();
     std::vector<Reset> resets;
     while (q.next())
         resets.push_back(readReset(q));
@@ -407,7 +487,7 @@ void deleteReset(qint32 id)
 
 QStringList templateTexts()
 {
-    QSqlQuery q = Statement(QStringLiteral("select txt_msg from sent_items order by id desc")).run();
+    Rows q = Statement(QStringLiteral("select txt_msg from sent_items order by id desc")).run();
     QStringList texts;
     while (q.next())
         texts << q.value(0).toString();
@@ -416,7 +496,7 @@ QStringList templateTexts()
 
 std::vector<Template> templates()
 {
-    QSqlQuery q = Statement(QStringLiteral("select id, txt_msg, date from sent_items order by id desc")).run();
+    Rows q = Statement(QStringLiteral("select id, txt_msg, date from sent_items order by id desc")).run();
     std::vector<Template> list;
     while (q.next())
         list.push_back(readTemplate(q));
@@ -425,14 +505,14 @@ std::vector<Template> templates()
 
 bool templateExists(const QString& text)
 {
-    Statement s(QStringLiteral("select 1 from sent_items where txt_msg = ? limit 1"));
+    Statement s(QStringLiteral("select 1 from sent_items where txt_msg = ? collate foldcase limit 1"));
     return s.bind(text).run().next();
 }
 
 std::optional<Template> templateById(qint32 id)
 {
     Statement s(QStringLiteral("select id, txt_msg, date from sent_items where id = ?"));
-    QSqlQuery q = s.bind(id).run();
+    Rows q = s.bind(id).run();
     if (!q.next())
         return std::nullopt;
     return readTemplate(q);
@@ -458,7 +538,7 @@ void deleteTemplate(qint32 id)
 
 QString settingsPort()
 {
-    QSqlQuery q = Statement(QStringLiteral("select port from settings limit 1")).run();
+    Rows q = Statement(QStringLiteral("select port from settings limit 1")).run();
     if (!q.next())
         throw Error(-1, QStringLiteral("The settings table has no row."));
     return q.value(0).toString();
@@ -467,7 +547,7 @@ QString settingsPort()
 void setSettingsPort(const QString& port)
 {
     // The table holds exactly one row; a database without it is not repaired here.
-    QSqlQuery q = Statement(QStringLiteral("update settings set port = ?")).bind(port).run();
+    Rows q = Statement(QStringLiteral("update settings set port = ?")).bind(port).run();
     if (q.numRowsAffected() < 1)
         throw Error(-1, QStringLiteral("The settings table has no row."));
 }

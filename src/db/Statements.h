@@ -24,7 +24,8 @@ struct Contact {
 
 enum class ContactOrder { ByName, ByIdDescending, ByGroup };
 
-// Distinct group names in ascending order; names differing only in case are one group.
+// Distinct group names in ascending order; names differing only in letter case
+// (any alphabet) are one group, and each lookup by group name ignores case too.
 QStringList groupList();
 std::vector<Contact> contactsOfGroup(const QString& group, ContactOrder order);
 std::vector<Contact> allContacts();            // lowest id first
@@ -43,7 +44,7 @@ std::vector<Contact> contactsWithNumberEnding(const QString& tail);
 qint32 nextContactId();
 void addContact(const Contact& contact);
 void updateContact(const Contact& contact);  // by id
-void deleteContact(qint32 id);
+int deleteContact(qint32 id);  // 0 when it was no longer there
 // All of them or, on an error, none.
 void deleteContacts(const std::vector<qint32>& ids);
 int deleteGroup(const QString& group);  // contacts deleted
@@ -86,10 +87,17 @@ std::vector<Batch> batchesOfGroup(const QString& group);  // newest date first
 void deleteBatch(qint32 id);
 void deleteBatchesOfPeriod(qint32 resetId);
 // One more message of a batch: a success adds 1 to counter; a failure appends
-// the number to not_sent ("-" or a missing value is replaced). The row is
-// updated where it stands, so a long list of failures is not read back each time.
+// the number to not_sent ("-" or a missing value is replaced). Each failure is
+// stored at once beside the record, where every reader above finds it, and
+// the record's own not_sent text is written once, when the batch ends, so a
+// long run of failures costs the same for every message.
 void countBatchSuccess(qint32 id);
 void addBatchFailure(qint32 id, const QString& number);
+// Writes the failures kept beside a record into its not_sent text.
+void joinBatchFailures(qint32 id);
+// At opening: gives a file made before failures were kept aside their table,
+// and joins what a batch cut short (the program stopped, the file was locked) left there.
+void joinLeftBatchFailures();
 
 // ---- sms_reset: resets of the sent-message counter ---------------------------
 
@@ -114,7 +122,7 @@ struct Template {
 
 QStringList templateTexts();           // newest first
 std::vector<Template> templates();     // newest first
-bool templateExists(const QString& text);  // compared as the database compares text
+bool templateExists(const QString& text);  // letter case ignored, any alphabet
 std::optional<Template> templateById(qint32 id);
 qint32 addTemplate(const QString& text, const QDate& date);
 void updateTemplate(qint32 id, const QString& text);

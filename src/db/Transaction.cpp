@@ -6,22 +6,11 @@
 
 namespace db {
 
-namespace {
-
-[[noreturn]] void fail(const QSqlError& error)
-{
-    bool numeric = false;
-    const int number = error.nativeErrorCode().toInt(&numeric);
-    throw Error(numeric && number != 0 ? number : -1, error.text());
-}
-
-}  // namespace
-
 Transaction::Transaction()
 {
     QSqlDatabase database = connection();
     if (!database.transaction())
-        fail(database.lastError());
+        throwError(database.lastError());
     open_ = true;
 }
 
@@ -38,7 +27,7 @@ void Transaction::commit()
         const QSqlError error = database.lastError();
         database.rollback();
         open_ = false;
-        fail(error);
+        throwError(error);
     }
     open_ = false;
 }

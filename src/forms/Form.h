@@ -26,8 +26,9 @@ public:
     virtual void Form_Activate() {}
     virtual void Form_Deactivate() {}
 
-    // A window that keeps itself in front takes the focus back whenever it
-    // loses it (but never from a box it shows).
+    // A window that keeps itself in front takes the focus back whenever another
+    // window of the program takes it; boxes, other programs and other windows
+    // that keep the focus keep what they took.
     void setKeepsFocus(bool on);
     bool keepsFocus() const { return keepsFocus_; }
 

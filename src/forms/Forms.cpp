@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -57,24 +58,39 @@ void Forms::load(std::type_index type, Form* form)
     // Registered before its load handler runs, so the handler (and anything it
     // calls) reaches this same instance.
     registry().push_back(Entry{type, form});
+    // Busy while the handler runs: an unload from inside a box it shows only
+    // marks the window, which is destroyed once the handler has returned.
+    ++form->busy_;
     try {
         form->Form_Load();
     } catch (...) {
+        --form->busy_;
         removeEntry(form);
         form->unloaded_ = true;
-        delete form;
+        if (form->subWindow_)
+            delete form->subWindow_;  // takes the window with it
+        else
+            delete form;
         throw;
     }
+    if (--form->busy_ == 0 && form->deleteWhenIdle_)
+        form->destroyLater();
 }
 
 void Forms::showForm(Form* form)
 {
+    // Unloaded while it loaded: there is nothing left to show.
+    if (form->unloaded_)
+        return;
     if (form->kind() == Form::Kind::Child && area()) {
         if (!form->subWindow_) {
             QMdiSubWindow* sub = area()->addSubWindow(form);
+            // Restored, it comes back at the size the window was made at, not as a bare title bar.
+            sub->resize(form->size().grownBy(sub->contentsMargins()));
             // The registry decides when a window is destroyed (see Form::BusyScope).
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->setWindowTitle(form->windowTitle());
+            sub->setWindowIcon(form->windowIcon());
             form->subWindow_ = sub;
         }
         form->subWindow_->showMaximized();
@@ -94,13 +110,12 @@ void Forms::unload(Form* form)
                                         [form](const Entry& e) { return e.form == form; }))
         return;
     form->unloaded_ = true;
+    // A failing unload handler still unloads the window; its error is passed on after.
+    std::exception_ptr failure;
     try {
         form->Form_Unload();
     } catch (...) {
-        removeEntry(form);
-        form->hide();
-        form->destroyLater();
-        throw;
+        failure = std::current_exception();
     }
     removeEntry(form);
     QWidget* outer = form->subWindow_ ? static_cast<QWidget*>(form->subWindow_) : form;
@@ -109,6 +124,8 @@ void Forms::unload(Form* form)
         form->deleteWhenIdle_ = true;
     else
         form->destroyLater();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<Form*> Forms::loaded()

@@ -1,6 +1,8 @@
 #include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
+#include "forms/Form.h"
+#include "forms/StoredButtons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,9 +39,38 @@ QComboBox* comboBox(QWidget* parent, const QRect& where, bool editable)
     return box;
 }
 
+namespace {
+
+// The class name of the window a control is placed on ("frmMain").
+QString windowName(QWidget* parent)
+{
+    for (QWidget* w = parent; w; w = w->parentWidget()) {
+        if (qobject_cast<Form*>(w))
+            return QString::fromLatin1(w->metaObject()->className());
+    }
+    return QString();
+}
+
+}  // namespace
+
+KestaButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& where)
+{
+    auto* made = place(new KestaButton(parent), where);
+    made->setObjectName(QString::fromLatin1(name));
+    // A new button's settings, with what the window stores for this one on top: the
+    // button is read back like any stored button.
+    PropertyBag settings;
+    made->WriteProperties(settings);
+    const std::optional<PropertyBag> stored = StoredButtons::find(windowName(parent), made->objectName());
+    settings.merge(stored ? *stored : StoredButtons::standard());
+    settings.WriteProperty(QStringLiteral("Caption"), caption);
+    made->ReadProperties(settings);
+    return made;
+}
+
 KestaButton* button(QWidget* parent, const QString& caption, const QRect& where)
 {
-    return place(new KestaButton(caption, parent), where);
+    return button(parent, "", caption, where);
 }
 
 QCheckBox* checkBox(QWidget* parent, const QString& caption, const QRect& where)
@@ -83,6 +114,11 @@ QLineEdit* textBox(QWidget* parent, const QString& text, int x, int y, int w, in
 QComboBox* comboBox(QWidget* parent, int x, int y, int w, int h)
 {
     return comboBox(parent, QRect(x, y, w, h));
+}
+
+KestaButton* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h)
+{
+    return button(parent, name, caption, QRect(x, y, w, h));
 }
 
 KestaButton* button(QWidget* parent, const QString& caption, int x, int y, int w, int h)

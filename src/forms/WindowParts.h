@@ -46,6 +46,10 @@ QLabel* label(QWidget* parent, const QString& text, const QRect& place);
 QLineEdit* textBox(QWidget* parent, const QRect& place, const QString& text = QString());
 // An editable list never adds typed text to its entries and never completes it.
 QComboBox* comboBox(QWidget* parent, const QRect& place, bool editable = false);
+// A button named as its window names it comes with the settings its window stores
+// for it (see StoredButtons.h); one without a name, or not listed, looks like the
+// program's other buttons.
+KestaButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& place);
 KestaButton* button(QWidget* parent, const QString& caption, const QRect& place);
 QCheckBox* checkBox(QWidget* parent, const QString& caption, const QRect& place);
 QGroupBox* frame(QWidget* parent, const QString& caption, const QRect& place);
@@ -57,6 +61,7 @@ int lastSelected(const QListWidget* list);
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 20);
 QLineEdit* textBox(QWidget* parent, const QString& text, int x, int y, int w, int h = 22);
 QComboBox* comboBox(QWidget* parent, int x, int y, int w, int h = 24);
+KestaButton* button(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h);
 KestaButton* button(QWidget* parent, const QString& caption, int x, int y, int w, int h);
 QCheckBox* checkBox(QWidget* parent, const QString& caption, int x, int y, int w, int h = 22);
 QGroupBox* frame(QWidget* parent, const QString& caption, int x, int y, int w, int h);

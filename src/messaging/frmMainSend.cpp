@@ -9,6 +9,7 @@
 #include "forms/Forms.h"
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
 #include "db/Statements.h"
 #include "messaging/MessageEditor.h"
 #include "messaging/frmSMSSend.h"
@@ -73,20 +74,32 @@ QString progressLine(qint32 m, qint32 n, qint32 s, qint32 f)
         .arg(f);
 }
 
-bool noFailures(const QString& notSent)
-{
-    return notSent.isEmpty() || notSent == QLatin1String("-");
-}
-
 // The sms_counter row of one batch: added by its first message, then kept up
 // to date. The row is found again by its own id, so a row added or removed
 // meanwhile by another window never takes the counts of this batch.
 class BatchRecord {
 public:
     BatchRecord(QString msg, QString grp) : msg_(std::move(msg)), grp_(std::move(grp)) {}
+    // However the batch ends, its failed numbers go into the record's text. When
+    // that cannot be written now they stay exact beside the record, and the next
+    // start of the program joins them.
+    ~BatchRecord()
+    {
+        try {
+            if (id_)
+                db::joinBatchFailures(*id_);
+        } catch (const db::Error&) {
+        }
+    }
+    BatchRecord(const BatchRecord&) = delete;
+    BatchRecord& operator=(const BatchRecord&) = delete;
 
+    // Throws db::Error when the record cannot be written.
     void add(bool sent, const QString& number)
     {
+        // Kept first: a failure that cannot be recorded is still offered for resending.
+        if (!sent)
+            failed_ << number;
         if (!id_) {
             if (const std::optional<db::Reset> reset = db::newestReset())
                 resetId_ = reset->id;
@@ -107,18 +120,14 @@ public:
             db::addBatchFailure(*id_, number);
     }
 
-    // The failed numbers as recorded; empty when nothing failed or nothing was recorded.
-    QString failedNumbers() const
-    {
-        if (!id_)
-            return {};
-        const std::optional<db::Batch> row = db::batchById(*id_);
-        return row && !noFailures(row->notSent) ? row->notSent : QString();
-    }
+    // The numbers that failed, in sending order: what the record holds, at hand
+    // even when it cannot be read back.
+    const QStringList& failed() const { return failed_; }
 
 private:
     QString msg_;
     QString grp_;
+    QStringList failed_;
     std::optional<qint32> id_;
     std::optional<qint32> resetId_;
 };
@@ -161,12 +170,12 @@ std::optional<bool> sendMessage(frmMain& w, const QString& text, const QString& 
     return lib.LastError() == 0;
 }
 
-// Lists the failed numbers of a record in the failed frame, each ticked for
-// resending unless it reads as a number below 10.
-void fillFailedList(frmMain& w, const QString& notSent)
+// Lists the numbers not sent in the failed frame, each ticked for resending
+// unless it reads as a number below 10.
+void fillFailedList(frmMain& w, const QStringList& numbers)
 {
     w.List3->setUpdatesEnabled(false);
-    for (const QString& entry : notSent.split(QLatin1Char(','))) {
+    for (const QString& entry : numbers) {
         auto* item = new QListWidgetItem(entry);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         const std::optional<double> value = numberIn(entry);
@@ -176,14 +185,15 @@ void fillFailedList(frmMain& w, const QString& notSent)
     w.List3->setUpdatesEnabled(true);
 }
 
-// The failed frame after a batch: shown with the batch's failed numbers, else hidden.
-void showFailures(frmMain& w, const BatchRecord& record)
+// The failed frame after a batch: shown with the numbers not sent, else hidden.
+void showFailures(frmMain& w, const QStringList& notSent)
 {
-    const QString failed = record.failedNumbers();
-    if (failed.isEmpty())
+    w.Frame1->hide();
+    w.List3->clear();
+    if (notSent.isEmpty())
         return;
     w.Frame1->show();
-    fillFailedList(w, failed);
+    fillFailedList(w, notSent);
 }
 
 // "Total Sent SMS:" read again: the sum of the current period.
@@ -257,6 +267,25 @@ private:
     qint32 selected_ = -1;
     QElapsedTimer since_;
 };
+
+// A message went out (or failed) and its record could not be written: the
+// operator is told which, the batch stops before its next recipient, and both
+// windows come back with every number not sent offered for resending.
+void stopUnrecorded(frmMain& w, frmSMSSend& progress, bool sent, const QString& number, const QString& name,
+                    const db::Error& error, const QStringList& notSent)
+{
+    progress.cmdclose->setEnabled(true);
+    w.setEnabled(true);
+    showFailures(w, notSent);
+    const QString who = name.isEmpty() ? number : QStringLiteral("%1 (%2)").arg(number, name);
+    const QString what = sent ? QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who)
+                              : QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
+    MsgBox(what + QStringLiteral("\n\nError %1: %2\n\nSending has stopped. The numbers not sent are listed "
+                                 "for resending.")
+                      .arg(error.number())
+                      .arg(error.description()),
+           MsgButtons::OK, MsgIcon::Critical, kTitle);
+}
 
 // Lets window events run, then honours Close (or the send window's unloading)
 // and Pause. False: the batch ends here.
@@ -386,21 +415,29 @@ void sendToGroup(frmMain& w)
             ++p;
             progress.ProgressBar1->setValue(p);
             progress.Label10->setText(progressLine(p, n, s, f));
-            record.add(*sent, w.txtPhoneNo->text());
+            try {
+                record.add(*sent, w.txtPhoneNo->text());
+            } catch (const db::Error& error) {
+                QStringList notSent = record.failed();
+                for (qint32 j = k; j < n; ++j)
+                    notSent << frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile);
+                stopUnrecorded(w, progress, *sent, w.txtPhoneNo->text(), recipient.name, error, notSent);
+                return;
+            }
         }
-        // Closed during the last message: that is no normal end either.
+        // Close during the last message stops nothing more: the batch has ended,
+        // and only the log-off or shut-down is left out.
         view.runEvents(true);
-        if (Module1::StopSending != 0 || w.isUnloaded())
+        if (w.isUnloaded())
             return;
+        const bool stopped = Module1::StopSending != 0;
 
         progress.showEndOfBatch(f > 0);
-        if (Module1::ShutdownMode.length() == 1 && !Module1::RunShutdownCommand(Module1::ShutdownMode))
+        if (!stopped && Module1::ShutdownMode.length() == 1 && !Module1::RunShutdownCommand(Module1::ShutdownMode))
             throw std::runtime_error("the log-off or shut-down command could not be started");
         progress.cmdclose->setEnabled(true);
-        w.Frame1->hide();
         w.setEnabled(true);
-        w.List3->clear();
-        showFailures(w, record);
+        showFailures(w, record.failed());
         showPeriodSum(w);
     } catch (const std::exception&) {
         if (!sending)
@@ -482,7 +519,17 @@ void frmMain::Command3_Click()
             view.addResult(*sent, number, s);
             ++p;
             progress.ProgressBar1->setValue(p);
-            record.add(*sent, number);
+            try {
+                record.add(*sent, number);
+            } catch (const db::Error& error) {
+                QStringList notSent = record.failed();
+                for (qint32 j = i + 1; j < List3->count(); ++j) {
+                    if (List3->item(j)->checkState() == Qt::Checked)
+                        notSent << trimBlanks(List3->item(j)->text());
+                }
+                stopUnrecorded(*this, progress, *sent, number, QString(), error, notSent);
+                return;
+            }
         }
         view.runEvents(true);
         if (isUnloaded())
@@ -498,11 +545,9 @@ void frmMain::Command3_Click()
                        .arg(p)
                        .arg(f),
                    MsgButtons::OK, MsgIcon::Information, kTitle);
-        Frame1->hide();
         progress.cmdclose->setEnabled(true);
         setEnabled(true);
-        List3->clear();
-        showFailures(*this, record);
+        showFailures(*this, record.failed());
         showPeriodSum(*this);
     } catch (const std::exception&) {
         if (!sending)

@@ -94,8 +94,8 @@ frmSMSSend::frmSMSSend() : Form(Kind::TopLevel)
     ProgressBar2 = place(new QProgressBar(this), twips(7920, 480, 2655, 255));
     ProgressBar2->hide();
 
-    CommandButton1 = button(this, QStringLiteral("Pause"), twips(2400, 4920, 1215, 375));
-    cmdclose = button(this, QStringLiteral("Close"), twips(4080, 4920, 1215, 375));
+    CommandButton1 = button(this, "CommandButton1", QStringLiteral("Pause"), twips(2400, 4920, 1215, 375));
+    cmdclose = button(this, "cmdclose", QStringLiteral("Close"), twips(4080, 4920, 1215, 375));
 
     handle(CommandButton1, &KestaButton::Click, &frmSMSSend::CommandButton1_Click);
     handle(cmdclose, &KestaButton::Click, &frmSMSSend::cmdclose_Click);

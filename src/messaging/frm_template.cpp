@@ -33,10 +33,10 @@ frm_template::frm_template() : Form(Kind::Child)
     txtUnicode = place(new MessageEditor(Frame1), 375, 47, 370, 150);
     txtUnicode->setMaxLength(frmMain::kMaxMessageLength);
     labTo = label(Frame1, QString(), 375, 205, 370);
-    cmdedit = button(Frame1, QStringLiteral("Edit && Save"), 375, 240, 180, 34);
-    cmdnew = button(Frame1, QStringLiteral("Save as New"), 565, 240, 180, 34);
-    cmddelete = button(Frame1, QStringLiteral("Delete"), 375, 284, 180, 34);
-    cmdcancel = button(Frame1, QStringLiteral("Cancel"), 565, 284, 180, 34);
+    cmdedit = button(Frame1, "cmdedit", QStringLiteral("Edit && Save"), 375, 240, 180, 34);
+    cmdnew = button(Frame1, "cmdnew", QStringLiteral("Save as New"), 565, 240, 180, 34);
+    cmddelete = button(Frame1, "cmddelete", QStringLiteral("Delete"), 375, 284, 180, 34);
+    cmdcancel = button(Frame1, "cmdcancel", QStringLiteral("Cancel"), 565, 284, 180, 34);
 
     // A click chooses an entry, the chosen one again too; the arrow keys choose as they move.
     handle(List1, &QListWidget::itemClicked, &frm_template::List1_Click);

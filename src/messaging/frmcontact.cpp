@@ -45,7 +45,8 @@ frmcontact::frmcontact() : Form(Kind::Child)
 
     // The caption shows the address as it is: an "&" in it is no access key.
     QString caption = supplier.webAddress;
-    btnsite = button(Frame1, caption.replace(QLatin1Char('&'), QStringLiteral("&&")), 160, 368, 320, 34);
+    btnsite = button(Frame1, "btnsite", caption.replace(QLatin1Char('&'), QStringLiteral("&&")), 160, 368,
+                     320, 34);
 
     handle(btnsite, &KestaButton::Click, &frmcontact::btnsite_Click);
 }

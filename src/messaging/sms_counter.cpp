@@ -149,9 +149,9 @@ sms_counter::sms_counter() : Form(Kind::Child)
     DTPicker1 = datePicker(this, 52, 10);
     lblPhoneNo[1] = label(this, QStringLiteral("To:"), 180, 12, 30);
     DTPicker2 = datePicker(this, 212, 10);
-    Command1 = button(this, QStringLiteral("Show Detail"), 340, 7, 140, 30);
-    Command2 = button(this, QStringLiteral("Reset sent Counter now!"), 10, 44, 220, 30);
-    KestaButton1 = button(this, QStringLiteral("Delete Selected Details"), 240, 44, 220, 30);
+    Command1 = button(this, "Command1", QStringLiteral("Show Detail"), 340, 7, 140, 30);
+    Command2 = button(this, "Command2", QStringLiteral("Reset sent Counter now!"), 10, 44, 220, 30);
+    KestaButton1 = button(this, "KestaButton1", QStringLiteral("Delete Selected Details"), 240, 44, 220, 30);
     KestaButton1->setEnabled(false);
     Label6 = label(this, QString(), 10, 84, 460, 22);
 
@@ -176,8 +176,8 @@ sms_counter::sms_counter() : Form(Kind::Child)
     lbl_tot = label(Frame2, QString(), 290, 24, 60);
     labTo = label(Frame1, QStringLiteral(" Unable to Send to the following receipients "), 10, 204, 360);
     List3 = listBox(Frame1, 10, 226, 250, 94);
-    KestaButton2 = button(Frame1, QStringLiteral("Delete"), 270, 226, 100, 30);
-    Command4 = button(Frame1, QStringLiteral("Close"), 270, 266, 100, 30);
+    KestaButton2 = button(Frame1, "KestaButton2", QStringLiteral("Delete"), 270, 226, 100, 30);
+    Command4 = button(Frame1, "Command4", QStringLiteral("Close"), 270, 266, 100, 30);
     Frame1->hide();
 
     handle(Command1, &KestaButton::Click, &sms_counter::Command1_Click);

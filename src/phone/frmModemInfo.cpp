@@ -60,7 +60,7 @@ frmModemInfo::frmModemInfo() : Form(Kind::TopLevel)
     scroll = new TwipsBar(Frame1, QColor(0, 160, 60), kBoxLeft, top, kBarTwips, kRowHeight);
     percent = label(Frame1, QString(), twips(kBoxLeft + kBarTwips + 90, top + 30, 780, kRowHeight));
 
-    cmdclose = button(this, QStringLiteral("Close"), twips(3960, 4740, 1440, 450));
+    cmdclose = button(this, "cmdclose", QStringLiteral("Close"), twips(3960, 4740, 1440, 450));
     handle(cmdclose, &KestaButton::Click, &frmModemInfo::cmdclose_Click);
 }
 

@@ -4,6 +4,7 @@
 #include "app/Module1.h"
 #include "forms/WindowParts.h"
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
 #include "db/Statements.h"
 #include "messaging/frmMain.h"
 #include "phone/SmsLibrary.h"
@@ -43,10 +44,10 @@ frmdetect::frmdetect() : Form(Kind::TopLevel)
     lstdf->setEnabled(false);
     progressbar = new TwipsBar(frmad, QColor(0, 0, 160), 240, 2520, 135, 180);
     progressbar->hide();
-    btnstartdf = button(frmad, kStartCaption, twips(240, 2850, 3600, 570));
-    btnsf = button(frmad, QStringLiteral("Connect To Selected Phone"), twips(3960, 2850, 2760, 570));
+    btnstartdf = button(frmad, "btnstartdf", kStartCaption, twips(240, 2850, 3600, 570));
+    btnsf = button(frmad, "btnsf", QStringLiteral("Connect To Selected Phone"), twips(3960, 2850, 2760, 570));
     btnsf->hide();
-    btnclose = button(this, QStringLiteral("Close Me"), twips(5640, 3900, 1440, 450));
+    btnclose = button(this, "btnclose", QStringLiteral("Close Me"), twips(5640, 3900, 1440, 450));
     // Holds the port names; the operator never sees it.
     List1 = listBox(this, twips(8000, 120, 1200, 1200));
 
@@ -169,7 +170,17 @@ void frmdetect::btnsf_Click()
         MsgBox(main.objsms->Model() + QStringLiteral(" is connected successfully. Now you can start sending SMS"),
                MsgButtons::OK, MsgIcon::Information);
         main.lblphone->setText(QStringLiteral("Connected To : ") + main.objsms->Model());
-        db::setSettingsPort(port);
+        try {
+            db::setSettingsPort(port);
+        } catch (const db::Error& error) {
+            // The phone is connected all the same; only the saving failed.
+            MsgBox(QStringLiteral("%1 is connected, but its port %2 could not be saved for the next time the "
+                                  "send window opens.\n\nError %3: %4")
+                       .arg(main.objsms->Model(), port)
+                       .arg(error.number())
+                       .arg(error.description()),
+                   MsgButtons::OK, MsgIcon::Critical);
+        }
     } catch (...) {
         // The reason is shown over the window, which stays open for another try.
         if (!isUnloaded())

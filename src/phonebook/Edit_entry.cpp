@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 using platform::MsgAnswer;
 using platform::MsgBox;
 using platform::MsgButtons;
@@ -49,6 +51,14 @@ bool sameGroup(const QString& a, const QString& b)
     return true;
 }
 
+// True for a key that types a character: Tab, Delete, Backspace, Enter and
+// the like type none.
+bool typesACharacter(const QKeyEvent* key)
+{
+    const QList<uint> typed = key->text().toUcs4();
+    return !typed.isEmpty() && std::all_of(typed.begin(), typed.end(), [](uint c) { return QChar::isPrint(c); });
+}
+
 }  // namespace
 
 // ---- ContactGrid --------------------------------------------------------------------
@@ -65,7 +75,6 @@ ContactGrid::ContactGrid(QWidget* parent) : QTableWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     viewport()->installEventFilter(this);
-    horizontalHeader()->viewport()->installEventFilter(this);
 }
 
 int ContactGrid::Row() const
@@ -88,9 +97,13 @@ QString ContactGrid::TextMatrix(int row, int col) const
 
 bool ContactGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    // Raised on release, once a click on a row has made it current.
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        emit Click();
+    // Raised on release, once a click on a row has made it current. The header
+    // and the empty space below the rows hold no contact to open.
+    if (watched == viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* click = static_cast<QMouseEvent*>(event);
+        if (click->button() == Qt::LeftButton && indexAt(click->position().toPoint()).isValid())
+            emit Click();
+    }
     return QTableWidget::eventFilter(watched, event);
 }
 
@@ -99,11 +112,13 @@ bool ContactGrid::eventFilter(QObject* watched, QEvent* event)
 Edit_entry::Edit_entry() : Form(Kind::Child)
 {
     setWindowTitle(QStringLiteral("Add & Edit Entry"));
+    // Its size when the operator restores it from maximised: all its frames in view.
+    resize(tw(11820), tw(7740));
 
-    Command1 = button(this, QStringLiteral("Add New Contact"), twips(120, 480, 2100, 600));
-    Command5 = button(this, QStringLiteral("Merge Groups"), twips(2340, 480, 2100, 600));
-    KestaButton2 = button(this, QStringLiteral("Delete Groups"), twips(4560, 480, 2100, 600));
-    cmd_search = button(this, QStringLiteral("Search Number"), twips(6780, 480, 2100, 600));
+    Command1 = button(this, "Command1", QStringLiteral("Add New Contact"), twips(120, 480, 2100, 600));
+    Command5 = button(this, "Command5", QStringLiteral("Merge Groups"), twips(2340, 480, 2100, 600));
+    KestaButton2 = button(this, "KestaButton2", QStringLiteral("Delete Groups"), twips(4560, 480, 2100, 600));
+    cmd_search = button(this, "cmd_search", QStringLiteral("Search Number"), twips(6780, 480, 2100, 600));
 
     Frame1 = frame(this, QStringLiteral("Select Group && Mobile Number"), twips(120, 1320, 6420, 6300));
     Label1 = label(Frame1, QStringLiteral("Select Group:"), twips(120, 360, 1200, 315));
@@ -120,9 +135,9 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
     Text3 = textBox(Frame4, twips(1860, 840, 3060, 345));
     label(Frame4, QStringLiteral("Transfer to Group:"), twips(120, 1360, 1700, 315));
     Combo5 = comboBox(Frame4, twips(1860, 1320, 3060, 345), true);
-    Command9 = button(Frame4, QStringLiteral("Save"), twips(360, 2160, 1320, 600));
-    Command6 = button(Frame4, QStringLiteral("Delete"), twips(1860, 2160, 1320, 600));
-    Command10 = button(Frame4, QStringLiteral("Close"), twips(3360, 2160, 1320, 600));
+    Command9 = button(Frame4, "Command9", QStringLiteral("Save"), twips(360, 2160, 1320, 600));
+    Command6 = button(Frame4, "Command6", QStringLiteral("Delete"), twips(1860, 2160, 1320, 600));
+    Command10 = button(Frame4, "Command10", QStringLiteral("Close"), twips(3360, 2160, 1320, 600));
     txtMsgLength = textBox(Frame4, twips(120, 2880, 600, 315));
     txtMsgLength->setText(QString::number(kNameLimit));
     txtMsgLength->hide();
@@ -139,9 +154,9 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
     Combo2 = comboBox(Frame2, twips(1140, 1320, 2400, 345), false);
     txt_grp = textBox(Frame2, Combo2->geometry());
     txt_grp->hide();
-    Command4 = button(Frame2, QStringLiteral("Add Group"), twips(3660, 1290, 1260, 420));
-    Command2 = button(Frame2, QStringLiteral("Save"), twips(1140, 1980, 1500, 600));
-    Command3 = button(Frame2, QStringLiteral("Close"), twips(2820, 1980, 1500, 600));
+    Command4 = button(Frame2, "Command4", QStringLiteral("Add Group"), twips(3660, 1290, 1260, 420));
+    Command2 = button(Frame2, "Command2", QStringLiteral("Save"), twips(1140, 1980, 1500, 600));
+    Command3 = button(Frame2, "Command3", QStringLiteral("Close"), twips(2820, 1980, 1500, 600));
     txtMsgLength1 = textBox(Frame2, twips(120, 2400, 600, 315));
     txtMsgLength1->setText(QString::number(kNameLimit));
     txtMsgLength1->hide();
@@ -151,15 +166,15 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
     Combo3 = comboBox(Frame3, twips(1500, 420, 3420, 345), false);
     label(Frame3, QStringLiteral("To Group:"), twips(120, 1060, 1300, 315));
     Combo4 = comboBox(Frame3, twips(1500, 1020, 3420, 345), false);
-    Command7 = button(Frame3, QStringLiteral("Merge"), twips(1140, 1800, 1500, 600));
-    Command8 = button(Frame3, QStringLiteral("Cancel"), twips(2820, 1800, 1500, 600));
+    Command7 = button(Frame3, "Command7", QStringLiteral("Merge"), twips(1140, 1800, 1500, 600));
+    Command8 = button(Frame3, "Command8", QStringLiteral("Cancel"), twips(2820, 1800, 1500, 600));
     Frame3->hide();
 
     Frame5 = frame(this, QStringLiteral("Delete Selected Contact"), lowerRight);
     List1 = new QListWidget(Frame5);
     List1->setGeometry(twips(120, 300, 3240, 2400));
-    KestaButton3 = button(Frame5, QStringLiteral("Delete"), twips(3540, 300, 1380, 600));
-    KestaButton1 = button(Frame5, QStringLiteral("Close"), twips(3540, 1020, 1380, 600));
+    KestaButton3 = button(Frame5, "KestaButton3", QStringLiteral("Delete"), twips(3540, 300, 1380, 600));
+    KestaButton1 = button(Frame5, "KestaButton1", QStringLiteral("Close"), twips(3540, 1020, 1380, 600));
     Frame5->hide();
 
     handle(Combo1, &QComboBox::activated, &Edit_entry::Combo1_Click);
@@ -195,8 +210,8 @@ void Edit_entry::Form_Load()
 
 bool Edit_entry::eventFilter(QObject* watched, QEvent* event)
 {
-    // Only keys that type something count, and the key is taken after the warning all the same.
-    if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+    // The key is taken after the warning all the same.
+    if (event->type() == QEvent::KeyPress && typesACharacter(static_cast<QKeyEvent*>(event))) {
         if (watched == txtUnicode)
             runGuarded([this] { txtUnicode_KeyPress(); });
         else if (watched == txtUnicode1)
@@ -300,8 +315,11 @@ void Edit_entry::Command6_Click()
         MsgBox(QStringLiteral("Please Enter Valid Mobile Number"), MsgButtons::OK, MsgIcon::Critical, kTitle);
         return;
     }
-    db::deleteContact(editedId_);
-    MsgBox(QStringLiteral("Deleted Sucessfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+    if (db::deleteContact(editedId_) == 0)
+        MsgBox(QStringLiteral("This contact is no longer in the phonebook; nothing was deleted."), MsgButtons::OK,
+               MsgIcon::Information, kTitle);
+    else
+        MsgBox(QStringLiteral("Deleted Sucessfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
     Combo1_Click();
 }
 

@@ -16,7 +16,7 @@ class QListWidget;
 
 // The contacts of one group, with a header row that stays in place. Grid row 0
 // is that header, so contact r stands in grid row r (table row r - 1). A click
-// anywhere in the grid, header and empty space included, raises Click.
+// on a contact's row raises Click.
 class ContactGrid : public QTableWidget {
     Q_OBJECT
 public:

@@ -51,7 +51,7 @@ Search::Search() : Form(Kind::Child)
 
     Label3 = label(this, QStringLiteral("Enter Mobile Number to Search :"), twips(240, 270, 3000, 315));
     txt_number = textBox(this, twips(3300, 225, 2700, 345));
-    Command1 = button(this, QStringLiteral("Search"), twips(6180, 150, 1320, 495));
+    Command1 = button(this, "Command1", QStringLiteral("Search"), twips(6180, 150, 1320, 495));
 
     Frame4 = frame(this, QStringLiteral("Edit Selected Entry"), twips(3600, 840, 6300, 3000));
     lblPhoneNo[5] = label(Frame4, QStringLiteral("Name:"), twips(240, 400, 1000, 315));
@@ -62,16 +62,16 @@ Search::Search() : Form(Kind::Child)
     Combo5 = comboBox(Frame4, twips(1320, 1320, 3600, 345), true);
     Label1 = label(Frame4, QString(), twips(240, 1860, 3600, 315));
     Label2 = label(Frame4, QString(), twips(5040, 1860, 900, 315));
-    Command3 = button(Frame4, QStringLiteral("Next"), twips(240, 2340, 1320, 495));
-    Command9 = button(Frame4, QStringLiteral("Edit"), twips(1740, 2340, 1320, 495));
-    Command2 = button(Frame4, QStringLiteral("SMS Detail"), twips(3240, 2340, 1320, 495));
-    Command10 = button(Frame4, QStringLiteral("Close"), twips(4740, 2340, 1320, 495));
+    Command3 = button(Frame4, "Command3", QStringLiteral("Next"), twips(240, 2340, 1320, 495));
+    Command9 = button(Frame4, "Command9", QStringLiteral("Edit"), twips(1740, 2340, 1320, 495));
+    Command2 = button(Frame4, "Command2", QStringLiteral("SMS Detail"), twips(3240, 2340, 1320, 495));
+    Command10 = button(Frame4, "Command10", QStringLiteral("Close"), twips(4740, 2340, 1320, 495));
     Frame4->hide();
 
     Frame1 = frame(this, QStringLiteral("Messege Sent to This user"), twips(120, 3960, 9780, 3480));
     MSFlexGrid1 = new FlexGrid(Frame1);
     MSFlexGrid1->setGeometry(twips(120, 300, 9500, 2460));
-    Command4 = button(Frame1, QStringLiteral("Close"), twips(120, 2880, 1320, 495));
+    Command4 = button(Frame1, "Command4", QStringLiteral("Close"), twips(120, 2880, 1320, 495));
     Frame1->hide();
 
     handle(Command1, &KestaButton::Click, &Search::Command1_Click);

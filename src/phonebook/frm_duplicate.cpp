@@ -40,7 +40,7 @@ frm_duplicate::frm_duplicate() : Form(Kind::Child)
     text2 = checkBox(MSFlexGrid1->viewport(), QString(), QRect());
     text2->hide();
     text2->installEventFilter(this);
-    Command1 = button(this, QStringLiteral("Delete"), twips(120, 6000, 1500, 495));
+    Command1 = button(this, "Command1", QStringLiteral("Delete"), twips(120, 6000, 1500, 495));
 
     handle(MSFlexGrid1, &FlexGrid::EnterCell, &frm_duplicate::MSFlexGrid1_EnterCell);
     handle(MSFlexGrid1, &FlexGrid::LeaveCell, &frm_duplicate::MSFlexGrid1_LeaveCell);

@@ -3,18 +3,33 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform {
 
 namespace {
 
-QWidget* dialogParent()
-{
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    return QApplication::activeWindow();
-}
+// A box stands centred over the window that was in front when it came up, but
+// does not belong to it: that window may be unloaded while the box is up, and
+// would take a box it owned with it.
+template <class Box>
+class BoxOver final : public Box {
+public:
+    BoxOver() : Box(nullptr), over_(QApplication::activeWindow()) {}
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        Box::showEvent(event);
+        if (over_ && over_->isVisible())
+            this->move(over_->frameGeometry().center() - this->rect().center());
+    }
+
+private:
+    QPointer<QWidget> over_;
+};
 
 QString titleOrDefault(const QString& title)
 {
@@ -25,8 +40,10 @@ class QtDialogs final : public Dialogs {
 public:
     MsgAnswer msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override
     {
-        QMessageBox box(dialogParent());
+        BoxOver<QMessageBox> box;
         box.setWindowTitle(titleOrDefault(title));
+        // Names and messages as typed: "<b>" is two brackets and a b, never bold.
+        box.setTextFormat(Qt::PlainText);
         box.setText(text);
         switch (icon) {
         case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
@@ -48,27 +65,31 @@ public:
 
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override
     {
-        bool ok = false;
-        QString text = QInputDialog::getText(dialogParent(), titleOrDefault(title), prompt, QLineEdit::Normal,
-                                             defaultText, &ok);
-        if (!ok)
+        BoxOver<QInputDialog> box;
+        box.setWindowTitle(titleOrDefault(title));
+        box.setInputMode(QInputDialog::TextInput);
+        box.setLabelText(prompt);
+        if (auto* label = box.findChild<QLabel*>())
+            label->setTextFormat(Qt::PlainText);
+        box.setTextValue(defaultText);
+        if (box.exec() != QDialog::Accepted)
             return std::nullopt;
-        return text;
+        return box.textValue();
     }
 
     QString openFile(const QString& title, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(dialogParent(), title, folder, filter);
+        return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
     }
 
     QString saveFile(const QString& title, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(dialogParent(), title, folder, filter);
+        return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
     }
 
     QString chooseFolder(const QString& title, const QString& folder) override
     {
-        return QFileDialog::getExistingDirectory(dialogParent(), title, folder);
+        return QFileDialog::getExistingDirectory(nullptr, title, folder);
     }
 };
 

@@ -3,17 +3,54 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
 
-QString fromUtf16Le(const QByteArray& bytes, qsizetype start)
+enum class ByteOrder { Little, Big };
+
+// Two bytes per character; a trailing odd byte is dropped. nullopt when a
+// surrogate is left unpaired: such bytes are no UTF-16.
+std::optional<QString> fromUtf16(const QByteArray& bytes, qsizetype start, ByteOrder order)
 {
     QString text;
     text.reserve((bytes.size() - start) / 2);
-    for (qsizetype i = start; i + 1 < bytes.size(); i += 2)
-        text.append(QChar(char16_t(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8))));
+    for (qsizetype i = start; i + 1 < bytes.size(); i += 2) {
+        const quint8 first = quint8(bytes[i]);
+        const quint8 second = quint8(bytes[i + 1]);
+        text.append(QChar(char16_t(order == ByteOrder::Little ? first | (second << 8) : (first << 8) | second)));
+    }
+    if (!text.isValidUtf16())
+        return std::nullopt;
     return text;
+}
+
+// UTF-16 without a mark: its zero bytes (the high half of every blank, digit and
+// Latin letter) sit on one side of the pairs; a stray zero in 8-bit text or
+// the zeros of a binary file do not.
+std::optional<ByteOrder> marklessUtf16(const QByteArray& bytes)
+{
+    if (bytes.size() < 2 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0)
+            ++(i % 2 == 0 ? evenZeros : oddZeros);
+    }
+    // A character such as U+4E00 puts the odd zero on the other side.
+    if (oddZeros > 0 && oddZeros >= 8 * evenZeros)
+        return ByteOrder::Little;
+    if (evenZeros > 0 && evenZeros >= 8 * oddZeros)
+        return ByteOrder::Big;
+    return std::nullopt;
 }
 
 // 0x80..0x9F; the five bytes Windows leaves undefined keep their own code points.
@@ -45,12 +82,8 @@ std::optional<QString> fromValidUtf8(QByteArrayView bytes)
     return text;
 }
 
-}  // namespace
-
-QString decodeText(const QByteArray& bytes)
+QString fromEightBit(const QByteArray& bytes)
 {
-    if (bytes.size() >= 2 && quint8(bytes[0]) == 0xFF && quint8(bytes[1]) == 0xFE)
-        return fromUtf16Le(bytes, 2);
     QByteArrayView rest(bytes);
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
@@ -59,21 +92,69 @@ QString decodeText(const QByteArray& bytes)
     return fromWindows1252(rest);
 }
 
+std::optional<QString> decode(const QByteArray& bytes)
+{
+    const auto startsWith = [&bytes](quint8 first, quint8 second) {
+        return bytes.size() >= 2 && quint8(bytes[0]) == first && quint8(bytes[1]) == second;
+    };
+    if (startsWith(0xFF, 0xFE))
+        return fromUtf16(bytes, 2, ByteOrder::Little);
+    if (startsWith(0xFE, 0xFF))
+        return fromUtf16(bytes, 2, ByteOrder::Big);
+    if (const std::optional<ByteOrder> order = marklessUtf16(bytes)) {
+        if (std::optional<QString> text = fromUtf16(bytes, 0, *order))
+            return text;
+    }
+    return fromEightBit(bytes);
+}
+
+}  // namespace
+
+std::optional<QString> decodeText(const QByteArray& bytes)
+{
+    std::optional<QString> text = decode(bytes);
+    if (!text || text->contains(QChar(0)))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<QString> readTextFile(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto refuse = [error](const QString& reason) -> std::optional<QString> {
         if (error)
-            *error = file.errorString();
+            *error = reason;
         return std::nullopt;
+    };
+    const auto tooLarge = [&refuse](qint64 size) {
+        return refuse(QStringLiteral("it holds %1 bytes, and a message file may hold at most 1 MB (%2 bytes).")
+                          .arg(size)
+                          .arg(kMaxTextFileBytes));
+    };
+    // Opened without waiting, so a pipe that nobody writes cannot hold the
+    // window; what it is, is then asked of the open file itself.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return refuse(file.errorString());
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return decodeText(bytes);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return refuse(QStringLiteral("it is not an ordinary file (it may be a pipe, a device or a folder)."));
+    if (info.st_size > kMaxTextFileBytes)
+        return tooLarge(info.st_size);
+    // A file that grows while it is read stops at the limit all the same.
+    const QByteArray bytes = file.read(kMaxTextFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(file.errorString());
+    if (bytes.size() > kMaxTextFileBytes)
+        return tooLarge(bytes.size());
+    std::optional<QString> text = decodeText(bytes);
+    if (!text)
+        return refuse(QStringLiteral("it holds NUL characters, so it is not a text file."));
+    return text;
 }
 
 }  // namespace platform

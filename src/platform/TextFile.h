@@ -1,5 +1,7 @@
 #pragma once
 
+// Message files: the text of a .txt file chosen to become the message.
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,14 +9,23 @@
 
 namespace platform {
 
-// The text of a message file. Bytes starting FF FE are UTF-16LE (the mark
-// dropped, a trailing odd byte too). Other bytes are UTF-8 when they are valid
-// UTF-8, else Windows-1252 (files made on older Windows machines). A UTF-8
-// byte-order mark is dropped rather than read as three characters.
-QString decodeText(const QByteArray& bytes);
+// The most a message file may hold: far more than any message, and little
+// enough to read at once without the window stalling.
+inline constexpr qint64 kMaxTextFileBytes = 1024 * 1024;
 
-// Reads a whole file and decodes it as above; nullopt when it cannot be read
-// (the reason in `error`).
+// The text of a message file. Bytes starting FF FE are UTF-16LE, FE FF
+// UTF-16BE (the mark dropped, a trailing odd byte too). UTF-16 without a mark
+// is known by its zero bytes (every blank, digit and Latin letter has one, all
+// on the same side of each pair). Other bytes are UTF-8 when they are valid
+// UTF-8, else Windows-1252 (files made on older Windows machines); a UTF-8
+// byte-order mark is dropped rather than read as three characters. nullopt
+// when the text holds NUL characters: such a file is no text.
+std::optional<QString> decodeText(const QByteArray& bytes);
+
+// Reads a whole message file and decodes it as above. Only an ordinary file of
+// at most kMaxTextFileBytes is read; a pipe, a device or a folder is refused
+// without waiting on it. nullopt when it cannot be read (the reason, in words
+// that follow "Can not read the file ...: ", in `error`).
 std::optional<QString> readTextFile(const QString& path, QString* error = nullptr);
 
 }  // namespace platform

@@ -7,10 +7,13 @@
 #include "db/Database.h"
 #include "platform/SingleInstance.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +75,54 @@ TEST_F(StartupTest, SecondCopyIsRefusedBeforeTheDatabaseIsOpened)
     running.release();
     flushDeletes();
     EXPECT_FALSE(Module1::Main().has_value());
+}
+
+// The operator leaves each start-up box up for longer than the splash's four
+// ticks: nothing ticks meanwhile, and the main window never appears.
+constexpr int kLongerThanFourTicks = 4600;
+
+bool anyWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
+}
+
+TEST_F(StartupTest, TheSecondCopysBoxLeftUpEndsItWithoutAWindow)
+{
+    makeDatabase();
+    platform::SingleInstance running(QDir(programFolder()).filePath(QStringLiteral("kestasms.lock")));
+    ASSERT_TRUE(running.tryAcquire());
+    bool shownWhileUp = false;
+    QObject test;
+    dialogs.stayUpMs = kLongerThanFourTicks;
+    dialogs.onBox = [&](const ScriptedDialogs::Box&) {
+        QTimer::singleShot(kLongerThanFourTicks - 100, &test, [&] { shownWhileUp = anyWindowShown(); });
+    };
+
+    const auto code = Module1::Main();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(dialogs.texts(), QStringList{"KestaSMS is Already running..."});
+    EXPECT_FALSE(shownWhileUp);
+    EXPECT_TRUE(Forms::loaded().empty());
+    flushDeletes();
+    EXPECT_FALSE(anyWindowShown());
+}
+
+TEST_F(StartupTest, TheDatabaseErrorBoxLeftUpKeepsTheSplashStillAndTheMainWindowHidden)
+{
+    dialogs.stayUpMs = kLongerThanFourTicks;
+    const auto code = Module1::Main();
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    ASSERT_TRUE(Forms::isLoaded<welcome>());
+    welcome* splash = Forms::find<welcome>();
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->Label1->text(), QStringLiteral("Initializing application...."));
+    EXPECT_FALSE(splash->Timer1->isActive());
+    ASSERT_TRUE(Forms::isLoaded<KestaSMS>());
+    EXPECT_FALSE(Forms::find<KestaSMS>()->isVisible());
 }
 
 struct BadDatabase {

@@ -1,12 +1,21 @@
 #include "KestaTest.h"
+#include "OtherProgram.h"
 
 #include "db/Database.h"
 #include "db/Starter.h"
+#include "db/Statements.h"
+#include "db/Transaction.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <grp.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -80,6 +89,211 @@ TEST_F(OpenTest, StarterDatabaseOpensWithPortAndAResetDatedToday)
     EXPECT_EQ(sqlValue(QStringLiteral("select count(*) from smstable")).toInt(), 0);
 }
 
+// Overwrites pages first..last (counted from 1) of a database file, as a failing
+// disk or a stray write would.
+void overwritePages(const QString& path, int first, int last)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray header = file.read(100);
+    const int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+    ASSERT_GT(pageSize, 0);
+    for (int page = first; page <= last; ++page) {
+        ASSERT_TRUE(file.seek(qint64(page - 1) * pageSize));
+        file.write(QByteArray(pageSize, char(0xA5)));
+    }
+}
+
+class DamagedFile : public OpenTest {
+protected:
+    // 5,000 contacts in one group, written out to the file itself.
+    void SetUp() override
+    {
+        OpenTest::SetUp();
+        makeDatabase();
+        openDatabase();
+        db::Transaction adding;
+        for (int i = 1; i <= 5000; ++i)
+            db::addContact({i, QStringLiteral("Contact %1").arg(i), QStringLiteral("+4477%1").arg(i, 8, 10, QChar('0')),
+                            QStringLiteral("Group %1").arg(i % 10)});
+        adding.commit();
+        db::close();
+    }
+};
+
+TEST_F(DamagedFile, ReadsFailLoudlyRatherThanComingBackShort)
+{
+    openDatabase();
+    overwritePages(databasePath(), 20, 24);
+    sql("PRAGMA shrink_memory");  // nothing read before the damage is kept
+    EXPECT_THROW(db::allContacts(), db::Error);
+    EXPECT_THROW(db::groupList(), db::Error);
+    EXPECT_THROW(db::contactsOfGroup(QStringLiteral("Group 3"), db::ContactOrder::ByName), db::Error);
+}
+
+TEST_F(DamagedFile, IsRefusedAtOpening)
+{
+    overwritePages(databasePath(), 20, 24);
+    const auto error = db::open(databasePath());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number, db::Damaged);
+    EXPECT_TRUE(error->description.contains(QLatin1String("is damaged"))) << error->description.toStdString();
+    EXPECT_TRUE(error->description.contains(databasePath()));
+    EXPECT_FALSE(db::isOpen());
+}
+
+TEST_F(OpenTest, ADatabaseAnotherProgramHoldsIsReportedAsLocked)
+{
+    struct Case {
+        const char* name;
+        bool writeAheadLog;
+        void (OtherProgram::*lock)();
+    };
+    const std::vector<Case> cases = {
+        {"another program is writing", true, &OtherProgram::lockForWriting},
+        {"another program holds the whole file", false, &OtherProgram::lockExclusively},
+    };
+    db::setBusyTimeout(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(databasePath());
+        makeDatabase();
+        if (c.writeAheadLog) {
+            openDatabase();
+            db::close();
+        }
+        OtherProgram other(databasePath());
+        (other.*c.lock)();
+        const auto error = db::open(databasePath());
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->number, db::Locked);
+        EXPECT_TRUE(error->description.contains(QLatin1String("locked by another program")))
+            << error->description.toStdString();
+        EXPECT_FALSE(db::isOpen());
+        other.release();
+        EXPECT_FALSE(db::open(databasePath()).has_value());
+        db::close();
+    }
+}
+
+// Opens the database in a child process that runs as an ordinary user, so that
+// permissions hold even when the tests run as root. Number 0: it opened;
+// nullopt: the folder is out of that user's reach.
+std::optional<db::OpenError> openAsOrdinaryUser(const QString& path)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return db::OpenError{-1, QStringLiteral("no pipe")};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(254);
+        if (access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), X_OK) != 0)
+            _exit(255);
+        const auto error = db::open(path);
+        const QByteArray reason = error ? error->description.toUtf8() : QByteArray();
+        if (write(channel[1], reason.constData(), size_t(reason.size())) != reason.size())
+            _exit(253);
+        _exit(error ? error->number : 0);
+    }
+    close(channel[1]);
+    QByteArray reason;
+    char buffer[512];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        reason.append(buffer, got);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int number = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (number == 255)
+        return std::nullopt;
+    return db::OpenError{number, QString::fromUtf8(reason)};
+}
+
+TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpening)
+{
+    struct Case {
+        const char* name;
+        bool writeAheadLog;
+        QFile::Permissions file;
+        QFile::Permissions folder;
+        int number;
+        const char* says;
+    };
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                   QFile::ExeOther;
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions writable = readable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    const std::vector<Case> cases = {
+        {"rollback journal, read-only file", false, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
+        {"write-ahead log, read-only file", true, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
+        {"rollback journal, read-only folder", false, writable, enterable, db::ReadOnlyFolder, "' is not writable"},
+        {"write-ahead log, read-only folder", true, writable, enterable, db::ReadOnlyFolder, "' is not writable"},
+        {"both writable", false, writable, all, 0, ""},
+    };
+    const QString folder = programFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(folder, all);
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(QDir(folder).filePath(name));
+        makeDatabase();
+        if (c.writeAheadLog) {
+            openDatabase();
+            db::close();
+        }
+        QFile::setPermissions(databasePath(), c.file);
+        QFile::setPermissions(folder, c.folder);
+        const std::optional<db::OpenError> error = openAsOrdinaryUser(databasePath());
+        QFile::setPermissions(folder, all);
+        if (!error)
+            GTEST_SKIP() << "an ordinary user cannot reach " << folder.toStdString();
+        EXPECT_EQ(error->number, c.number) << error->description.toStdString();
+        EXPECT_TRUE(error->description.contains(QLatin1String(c.says))) << error->description.toStdString();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(OpenTest, AFailedOpenLeavesNoConnectionInUse)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    makeSqlite({QStringLiteral("create table other (x)")});
+    EXPECT_EQ(db::open(databasePath())->number, db::MissingTable);
+    QFile::remove(databasePath());
+    QFile file(databasePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_EQ(db::open(databasePath())->number, db::NotADatabase);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(warnings.join(QLatin1Char('\n')).contains(QLatin1String("still in use")))
+        << warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(OpenTest, FailuresLeftBesideARecordAreJoinedAtTheNextOpening)
+{
+    makeDatabase();
+    openDatabase();
+    const qint32 id = db::addBatch({QDate(2026, 1, 5), 0, "m", "g", QStringLiteral("0701"), 1});
+    db::addBatchFailure(id, QStringLiteral("0702"));
+    db::addBatchFailure(id, QStringLiteral("0703"));
+    EXPECT_EQ(db::batchById(id)->notSent, QStringLiteral("0701,0702,0703"));
+    db::close();  // as if the program had stopped in the middle of the batch
+    EXPECT_EQ(OtherProgram(databasePath()).rows(QStringLiteral("select not_sent from sms_counter")),
+              QStringList{QStringLiteral("0701")});
+
+    openDatabase();
+    EXPECT_EQ(sqlValue(QStringLiteral("select not_sent from sms_counter")).toString(),
+              QStringLiteral("0701,0702,0703"));
+    EXPECT_EQ(sqlValue(QStringLiteral("select count(*) from sms_counter_not_sent")).toInt(), 0);
+}
+
 TEST_F(OpenTest, StarterNeverOverwritesAFile)
 {
     QFile file(databasePath());
@@ -89,6 +303,23 @@ TEST_F(OpenTest, StarterNeverOverwritesAFile)
     EXPECT_FALSE(db::createStarterDatabase(databasePath()).isEmpty());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(OpenTest, StarterLeavesAPartialFileAloneAndNamesAMissingFolder)
+{
+    const QString partial = databasePath() + QStringLiteral(".partial");
+    QFile file(partial);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("another run's");
+    file.close();
+    EXPECT_TRUE(db::createStarterDatabase(databasePath()).contains(partial));
+    EXPECT_FALSE(QFileInfo::exists(databasePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("another run's"));
+
+    const QString folder = QDir(programFolder()).filePath(QStringLiteral("no/such/folder"));
+    EXPECT_EQ(db::createStarterDatabase(QDir(folder).filePath(QLatin1String(db::kFileName))),
+              QStringLiteral("The folder '%1' does not exist.").arg(folder));
 }
 
 }  // namespace

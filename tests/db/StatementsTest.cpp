@@ -1,4 +1,5 @@
 #include "KestaTest.h"
+#include "OtherProgram.h"
 
 #include "db/Database.h"
 #include "db/Statements.h"
@@ -41,6 +42,91 @@ TEST_F(StatementsTest, GroupNamesDifferingOnlyInCaseAreOneGroup)
     EXPECT_EQ(db::contactsOfGroup(QStringLiteral("FRIENDS"), db::ContactOrder::ByName).size(), 2u);
 }
 
+TEST_F(StatementsTest, LetterCaseIsIgnoredInEveryAlphabet)
+{
+    struct Case {
+        const char* name;
+        QString stored;
+        QString typed;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        {"accented Latin", QStringLiteral("Émile"), QStringLiteral("éMILE"), true},
+        {"Cyrillic", QStringLiteral("Привет"), QStringLiteral("ПРИВЕТ"), true},
+        {"Greek final sigma", QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("σίσυφος"), true},
+        {"German sharp s", QStringLiteral("Straße"), QStringLiteral("STRASSE"), true},
+        {"accent is no case", QStringLiteral("Émile"), QStringLiteral("Emile"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sql("delete from sent_items");
+        addContacts({{1, "a", "1", c.stored}, {2, "b", "2", c.typed}, {3, "c", "3", "Zed"}});
+        EXPECT_EQ(db::groupList().size(), c.same ? 2 : 3);
+        EXPECT_EQ(db::contactsOfGroup(c.typed, db::ContactOrder::ByName).size(), c.same ? 2u : 1u);
+        db::addTemplate(c.stored, QDate(2026, 1, 1));
+        EXPECT_EQ(db::templateExists(c.typed), c.same);
+        db::addBatch({QDate(2026, 1, 5), 1, "m", c.stored, std::nullopt, 1});
+        EXPECT_EQ(db::batchesOfGroup(c.typed).size(), c.same ? 1u : 0u);
+        sql("delete from sms_counter");
+        EXPECT_EQ(db::deleteGroup(c.typed), c.same ? 2 : 1);
+    }
+
+    sql("delete from smstable");
+    addContacts({{1, "a", "1", "bravo"}, {2, "b", "2", "Émile"}, {3, "c", "3", "Alpha"}, {4, "d", "4", "éMILE"},
+                 {5, "e", "5", "ПРИВЕТ"}, {6, "f", "6", "Zed"}, {7, "g", "7", "привет"}});
+    const QStringList groups = db::groupList();
+    ASSERT_EQ(groups.size(), 5);
+    EXPECT_EQ(groups.mid(0, 3), (QStringList{"Alpha", "bravo", "Zed"}));
+    EXPECT_EQ(groups[3].toLower(), QStringLiteral("émile"));
+    EXPECT_EQ(groups[4].toLower(), QStringLiteral("привет"));
+}
+
+TEST_F(StatementsTest, FoldedComparisonOrdersConsistently)
+{
+    struct Case {
+        QString a, b;
+        int order;  // a before b: -1, same: 0, after: 1
+    };
+    const std::vector<Case> cases = {
+        {"abc", "ABD", -1},
+        {"abc", "AB", 1},
+        {"_x", "Ax", -1},  // as NOCASE: '_' comes before the folded 'a'
+        {QString::fromUtf8("ab\u00E9"), QString::fromUtf8("AB\u00C9"), 0},
+        {QString::fromUtf8("abz"), QString::fromUtf8("ab\u00E9"), -1},
+        {QString::fromUtf8("\u212Aelvin"), "kELVIN", 0},  // the Kelvin sign folds to a plain k
+        {QString::fromUtf8("Stra\u00DFe"), "STRASSE", 0},
+        {QString::fromUtf8("Stra\u00DFe"), "STRASSEN", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.a + " / " + c.b).toStdString());
+        const int order = sqlValue("select case when ? = ? collate foldcase then 0 "
+                                   "when ? < ? collate foldcase then -1 else 1 end",
+                                   {c.a, c.b, c.a, c.b})
+                              .toInt();
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+TEST_F(StatementsTest, TheFileStaysUsableByTheStockSqliteTool)
+{
+    addContacts({{1, "Émile", "0701", "Émile"}});
+    db::addTemplate(QStringLiteral("Привет"), QDate(2026, 1, 1));
+    db::close();
+    {
+        // A connection without the program's collation, as the sqlite3 tool has.
+        OtherProgram tool(databasePath());
+        EXPECT_EQ(tool.rows("pragma integrity_check"), QStringList{"ok"});
+        EXPECT_EQ(tool.run(R"(insert into smstable (id, name, "Mobile number", f1) values (2, 'b', '0702', 'éMILE'))"),
+                  QString());
+        EXPECT_EQ(tool.run("update sent_items set txt_msg = 'ПРИВЕТ'"), QString());
+        EXPECT_EQ(tool.rows("select name from smstable where f1 = 'Émile' order by name"), QStringList{"Émile"});
+    }
+    openDatabase();
+    EXPECT_EQ(db::contactsOfGroup(QStringLiteral("ÉMILE"), db::ContactOrder::ByName).size(), 2u);
+    EXPECT_TRUE(db::templateExists(QStringLiteral("привет")));
+}
+
 TEST_F(StatementsTest, GroupNameWithQuotesIsStoredFoundAndDeleted)
 {
     const QString group = QStringLiteral(R"(O'Brien's "Team"; --)");
@@ -79,8 +165,9 @@ TEST_F(StatementsTest, UpdateAndDeleteAContact)
     db::updateContact({1, "b", "2", "h"});
     const auto c = db::contactById(1);
     EXPECT_EQ(c->name + c->mobile + c->group, QStringLiteral("b2h"));
-    db::deleteContact(1);
+    EXPECT_EQ(db::deleteContact(1), 1);
     EXPECT_FALSE(db::contactById(1));
+    EXPECT_EQ(db::deleteContact(1), 0);
 }
 
 TEST_F(StatementsTest, BatchRecordKeepsNotSentDefaultUntilWritten)
@@ -101,6 +188,30 @@ TEST_F(StatementsTest, BatchRecordKeepsNotSentDefaultUntilWritten)
 
     sql("update sms_counter set not_sent = null");
     EXPECT_EQ(db::batchById(first)->notSent, QStringLiteral("-"));
+}
+
+TEST_F(StatementsTest, FailuresAreKeptBesideTheRecordUntilJoined)
+{
+    const qint32 id = db::addBatch({QDate(2026, 1, 5), 0, "hi", "g", QStringLiteral("0701"), 1});
+    const qint32 other = db::addBatch({QDate(2026, 1, 5), 1, "hi", "g", std::nullopt, 1});
+    db::addBatchFailure(id, QStringLiteral("0702"));
+    db::addBatchFailure(other, QStringLiteral("0801"));
+    db::addBatchFailure(id, QStringLiteral("0703"));
+    // Every reader sees the whole list at once; the record's own text waits.
+    EXPECT_EQ(db::batchById(id)->notSent, QStringLiteral("0701,0702,0703"));
+    EXPECT_EQ(db::newestBatch()->notSent, QStringLiteral("0801"));
+    EXPECT_EQ(db::batchesOfPeriod(1).back().notSent, QStringLiteral("0701,0702,0703"));
+    EXPECT_EQ(sqlValue("select not_sent from sms_counter where id = ?", {id}).toString(), QStringLiteral("0701"));
+
+    db::joinBatchFailures(id);
+    EXPECT_EQ(sqlValue("select not_sent from sms_counter where id = ?", {id}).toString(),
+              QStringLiteral("0701,0702,0703"));
+    EXPECT_EQ(db::batchById(id)->notSent, QStringLiteral("0701,0702,0703"));
+    EXPECT_EQ(sqlValue("select count(*) from sms_counter_not_sent").toInt(), 1);
+
+    // A whole new list replaces what was kept.
+    db::updateBatch(other, 1, QStringLiteral("-"));
+    EXPECT_EQ(db::batchById(other)->notSent, QStringLiteral("-"));
 }
 
 TEST_F(StatementsTest, PeriodSumIsNullWithoutRowsAndCountsOnlyTheNewestPeriod)

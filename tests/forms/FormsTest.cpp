@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -96,6 +97,43 @@ TEST_F(FormsTest, AFailedLoadLeavesNothingLoadedAndErrorsBecomeABox)
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, platform::MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Error 5: database is locked")));
+}
+
+// Its load handler shows a box, and while the box is up a timer unloads the
+// window, as the splash's last tick once did during the main window's load.
+class UnloadedWhileLoading : public Form {
+public:
+    UnloadedWhileLoading() : Form(Kind::TopLevel) {}
+    void Form_Load() override
+    {
+        QTimer::singleShot(0, [this] { Forms::unload(this); });
+        platform::MsgBox(QStringLiteral("Loading"));
+        afterBox = isUnloaded();
+        if (failAfterBox)
+            throw db::Error(5, QStringLiteral("database is locked"));
+    }
+    bool afterBox = false;
+    static inline bool failAfterBox = false;
+};
+
+TEST_F(FormsTest, AWindowUnloadedDuringItsOwnLoadOutlivesTheLoad)
+{
+    dialogs.stayUpMs = 50;
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the load fails afterwards" : "the load ends normally");
+        UnloadedWhileLoading::failAfterBox = fails;
+        QPointer<UnloadedWhileLoading> seen;
+        const bool loaded = runGuarded([&] {
+            UnloadedWhileLoading& form = Forms::get<UnloadedWhileLoading>();
+            seen = &form;
+            EXPECT_TRUE(form.afterBox);
+            EXPECT_TRUE(form.isUnloaded());
+        });
+        EXPECT_EQ(loaded, !fails);
+        EXPECT_FALSE(Forms::isLoaded<UnloadedWhileLoading>());
+        flushDeletes();
+        EXPECT_TRUE(seen.isNull());
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include "OtherProgram.h"
 #include "SendFixture.h"
 
 #include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
+#include "db/Statements.h"
 #include "platform/ShutdownCommand.h"
 
 #include <QCheckBox>
@@ -375,6 +378,93 @@ TEST_F(GroupSend, ClosingTheProgressWindowStopsBeforeTheNextRecipient)
         EXPECT_TRUE(w.isEnabled());
         EXPECT_EQ(Module1::StopSending, 1);
     }
+}
+
+TEST_F(GroupSend, CloseDuringTheLastMessageStillEndsTheBatch)
+{
+    frmMain& w = groupOf(3);
+    Module1::ShutdownMode = "s";
+    outcomes({false, true});
+    duringSend(1, [] { progress()->cmdclose_Click(); });
+    send(w);
+    EXPECT_EQ(sentTo().size(), 3);
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{2, number(1)}}));
+    // The failure is offered for resending; only the log-off or shut-down is left out.
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_EQ(items(w.List3), QStringList{number(1)});
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(startedCommands.isEmpty());
+}
+
+TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessage)
+{
+    struct Case {
+        const char* name;
+        bool thirdSent;
+        QString says;
+        QStringList notSent;
+    };
+    const std::vector<Case> cases = {
+        {"it went out", true, "The message to " + number(3) + " (Member 3) was sent, but it could not be recorded.",
+         {number(2), number(4), number(5)}},
+        {"it failed", false, "Sending to " + number(3) + " (Member 3) failed, and that could not be recorded.",
+         {number(2), number(3), number(4), number(5)}},
+    };
+    db::setBusyTimeout(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sql("delete from sms_counter");
+        dialogs.clear();
+        startedCommands.clear();
+        Forms::unload<frmSMSSend>();
+        Forms::unload<frmMain>();
+        Module1::ShutdownMode = "s";
+        frmMain& w = groupOf(5);
+        OtherProgram other(databasePath());
+        outcomes({true, false});
+        // Another program takes the database while the third message goes out.
+        FakeSmsLibrary::Outcome third = c.thirdSent ? FakeSmsLibrary::ok() : FakeSmsLibrary::failed(31, "no answer");
+        third.during = [&other] { other.lockForWriting(); };
+        fake().script("SendSms", third);
+        send(w);
+        other.release();
+
+        EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(3)}));
+        ASSERT_EQ(dialogs.boxes().size(), 1u);
+        EXPECT_TRUE(dialogs.last().text.startsWith(c.says + "\n\nError 5: ")) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.endsWith("Sending has stopped. The numbers not sent are listed for resending."));
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.last().title, "KestaSMS");
+        // Both windows are usable again, the batch not announced as done.
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_TRUE(progress()->cmdclose->isEnabled());
+        EXPECT_TRUE(progress()->Frame2->isHidden());
+        EXPECT_EQ(progress()->Label10->text(),
+                  QString("Sending 3 of Total: 5 Messages (Sent= %1 Failed=%2 )").arg(c.thirdSent ? 2 : 1).arg(c.thirdSent ? 1 : 2));
+        EXPECT_TRUE(startedCommands.isEmpty());
+        EXPECT_FALSE(w.Frame1->isHidden());
+        EXPECT_EQ(items(w.List3), c.notSent);
+        // The record holds the first two messages exactly, and nothing of the third.
+        const std::optional<db::Batch> batch = db::newestBatch();
+        ASSERT_TRUE(batch);
+        EXPECT_EQ(batch->counter, 1);
+        EXPECT_EQ(batch->notSent, number(2));
+    }
+    // What the stopped batch kept beside its record is in its text after the next start.
+    db::close();
+    openDatabase();
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, number(2)}}));
+}
+
+TEST_F(GroupSend, AShortLockByAnotherProgramIsWaitedOut)
+{
+    frmMain& w = groupOf(3);
+    OtherProgram other(databasePath());
+    duringSend(2, [&other] { other.holdWriteLockFor(1500); });
+    send(w);
+    EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{3, "-"}}));
 }
 
 TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)

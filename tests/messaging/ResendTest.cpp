@@ -1,11 +1,18 @@
+#include "OtherProgram.h"
 #include "SendFixture.h"
 
+#include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
+#include <QTest>
 
 namespace {
 
@@ -80,6 +87,35 @@ TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
               (QList<QVariantList>{{2, "-", "Hello", "Team", sqlValue("select max(id) from sms_reset")}}));
 }
 
+TEST_F(Resend, TheSendWindowComesBackToTheFrontAfterTheBatchAndTheResend)
+{
+    addContact(1, "Member 1", number(1), "Team");
+    addContact(2, "Member 2", number(2), "Team");
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnuview_edit->trigger();
+    main.mnuNewSMS->trigger();
+    frmMain& w = chosen();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+    outcomes({true, false});
+    for (KestaButton* start : {w.cmdSendMsg, w.Command3}) {
+        SCOPED_TRACE(start->Caption().toStdString());
+        // Pressed as the operator presses it: the button takes the focus.
+        start->setFocus();
+        emit start->Click();
+        // The progress window keeps the focus it took meanwhile.
+        EXPECT_EQ(QApplication::activeWindow(), progress());
+        // The operator closes the progress window and is back in the main window.
+        emit progress()->cmdclose->Click();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTest::qWait(50);
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+        EXPECT_EQ(main.mdiArea->subWindowList(QMdiArea::StackingOrder).last(), w.subWindow());
+    }
+    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(2)}));
+}
+
 TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
 {
     frmMain& w = failed({"0711111111", "0722222222"}, {true, true});
@@ -94,6 +130,29 @@ TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
     EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0722222222"}));
     EXPECT_EQ(ticks(w.List3), (QList<bool>{true, true}));
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111,0722222222"}}));
+}
+
+TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessage)
+{
+    frmMain& w = failed({"0711111111", "0722222222", "0733333333", "0744444444"}, {true, true, true, false});
+    db::setBusyTimeout(100);
+    OtherProgram other(databasePath());
+    outcomes({false});
+    FakeSmsLibrary::Outcome second = FakeSmsLibrary::ok();
+    second.during = [&other] { other.lockForWriting(); };
+    fake().script("SendSms", second);
+    resend(w);
+    other.release();
+
+    EXPECT_EQ(sentTo(), (QStringList{"0711111111", "0722222222"}));
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith("The message to 0722222222 was sent, but it could not be recorded."));
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(progress()->cmdclose->isEnabled());
+    // Not sent: the failure and the ticked number not reached.
+    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0733333333"}));
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111"}}));
 }
 
 TEST_F(Resend, NothingTickedSendsAndRecordsNothing)

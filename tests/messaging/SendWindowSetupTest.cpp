@@ -195,6 +195,22 @@ TEST_F(SendWindowSetup, SaveStoresThePortAsItStandsAndTheNextLoadShowsIt)
     EXPECT_EQ(sqlValue("select port from settings").toString(), "Select Port");
 }
 
+TEST_F(SendWindowSetup, ThePortBoxNeverCompletesWhatIsTyped)
+{
+    frmMain& form = Forms::show<frmMain>();
+    // Typed as the operator types: into the box that has the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.cboPort->setFocus();
+    form.cboPort->lineEdit()->selectAll();
+    QTest::keyClicks(form.cboPort, "COM");
+    EXPECT_EQ(form.cboPort->currentText(), "COM");
+    EXPECT_EQ(fake().port, "COM");
+    form.cboPort->lineEdit()->selectAll();
+    QTest::keyClicks(form.cboPort, "S");
+    emit form.Command1->Click();
+    EXPECT_EQ(sqlValue("select port from settings").toString(), "S");
+}
+
 TEST_F(SendWindowSetup, PickingLineSettingsHandsThemToTheLibrary)
 {
     frmMain& form = load();

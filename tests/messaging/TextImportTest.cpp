@@ -7,6 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +40,11 @@ TEST_F(TextImport, OpensTheSampleFolderAndReadsEachKindOfFileIntoTheEditor)
         {"UTF-16LE", QByteArray("\xFF\xFEH\0i\0 \0:&", 10), QString::fromUtf8("Hi \xE2\x98\xBA")},
         {"UTF-16LE mark only", QByteArray("\xFF\xFE"), ""},
         {"UTF-16LE odd byte dropped", QByteArray("\xFF\xFEO\0K\0!", 7), "OK"},
+        {"UTF-16BE", QByteArray("\xFE\xFF\0H\0i\0 &:", 10), QString::fromUtf8("Hi \xE2\x98\xBA")},
+        {"UTF-16LE without a mark", QByteArray("H\0i\0 \0:&", 8), QString::fromUtf8("Hi \xE2\x98\xBA")},
+        {"UTF-16BE without a mark", QByteArray("\0H\0i\0 &:", 8), QString::fromUtf8("Hi \xE2\x98\xBA")},
+        {"Cyrillic UTF-16LE without a mark", QByteArray("\x1F\x04\x40\x04 \0\x3C\x04", 8),
+         QString::fromUtf8("Пр м")},
         {"one byte", QByteArray("A"), "A"},
         {"one Windows-1252 byte", QByteArray("\xE9"), QString::fromUtf8("\xC3\xA9")},
         {"UTF-8", QByteArray("Grüße €5"), QString::fromUtf8("Grüße €5")},
@@ -71,6 +81,65 @@ TEST_F(TextImport, CancellingChangesNothingAndAnUnreadableFileIsReported)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.contains("vanished.txt"));
     EXPECT_EQ(form.txtUnicode->Text(), "keep");
+}
+
+TEST_F(TextImport, OnlyAnOrdinaryTextFileOfAtMostOneMegabyteIsRead)
+{
+    const QDir folder(programFolder());
+    struct Case {
+        const char* name;
+        std::function<QString()> make;
+        QString reason;
+    };
+    const QString notAFile = "it is not an ordinary file (it may be a pipe, a device or a folder).";
+    const std::vector<Case> cases = {
+        {"a pipe nobody writes", [&] {
+             const QString path = folder.filePath("pipe.txt");
+             EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return path;
+         }, notAFile},
+        {"a link to an endless device", [&] {
+             const QString path = folder.filePath("zero.txt");
+             EXPECT_TRUE(QFile::link("/dev/zero", path));
+             return path;
+         }, notAFile},
+        {"a folder", [&] {
+             EXPECT_TRUE(folder.mkdir("folder.txt"));
+             return folder.filePath("folder.txt");
+         }, notAFile},
+        {"one byte over the limit", [&] { return writeFile("large.txt", QByteArray(platform::kMaxTextFileBytes + 1, 'a')); },
+         "it holds 1048577 bytes, and a message file may hold at most 1 MB (1048576 bytes)."},
+        {"NUL characters", [&] { return writeFile("nul.txt", QByteArray("Hello\0World", 11)); },
+         "it holds NUL characters, so it is not a text file."},
+        {"NUL characters in UTF-16", [&] { return writeFile("nul16.txt", QByteArray("\xFF\xFEH\0\0\0i\0", 8)); },
+         "it holds NUL characters, so it is not a text file."},
+    };
+    frmMain& form = load();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.txtUnicode->setText("keep");
+        dialogs.clear();
+        const QString path = c.make();
+        dialogs.answerFile(path);
+        emit form.cmdOpenUnicodeFile->Click();
+        ASSERT_EQ(dialogs.boxes().size(), 2u);
+        EXPECT_EQ(dialogs.last().text,
+                  "Can not read the file " + QDir::toNativeSeparators(path) + ": " + c.reason);
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(form.txtUnicode->Text(), "keep");
+    }
+}
+
+TEST(TextFile, AFileOfExactlyOneMegabyteIsRead)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("full.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(platform::kMaxTextFileBytes, 'a'));
+    file.close();
+    const std::optional<QString> text = platform::readTextFile(file.fileName());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->size(), platform::kMaxTextFileBytes);
 }
 
 TEST(SampleTexts, EachShippedSampleReadsAsAWholeMessage)

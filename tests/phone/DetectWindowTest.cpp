@@ -160,6 +160,27 @@ TEST_F(DetectWindow, ConnectingTheChosenPhoneSavesItsPortAndClosesTheWindow)
     EXPECT_TRUE(window.isNull());
 }
 
+TEST_F(DetectWindow, APortThatCannotBeSavedIsReportedAsSuchWithThePhoneConnected)
+{
+    existingPorts = {5};
+    frmdetect& w = detection();
+    emit w.btnstartdf->Click();
+    sql("create trigger refuse before update on settings begin select raise(abort, 'disk I/O error'); end");
+    choose(w.lstdf, 0);
+    emit w.btnsf->Click();
+
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    const QString text = dialogs.last().text;
+    EXPECT_TRUE(text.startsWith("Fake Phone is connected, but its port COM5 could not be saved for the next time the "
+                                "send window opens.\n\nError ") &&
+                text.contains("disk I/O error"))
+        << text.toStdString();
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(sendWindow().lblphone->text(), "Connected To : Fake Phone");
+    EXPECT_EQ(sqlValue("select port from settings").toString(), "COM1");
+    EXPECT_FALSE(Forms::isLoaded<frmdetect>());
+}
+
 TEST_F(DetectWindow, DoubleClickingAnEntryConnectsItToo)
 {
     existingPorts = {5};

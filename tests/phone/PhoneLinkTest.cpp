@@ -2,16 +2,19 @@
 // scripted phone library.
 #include "PhoneWindowFixture.h"
 
+#include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
 #include "phone/TwipsBar.h"
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -234,6 +237,70 @@ TEST_F(PhoneLink, ModemWindowTakesTheFocusBackUntilClosed)
     emit info.cmdclose->Click();
     EXPECT_FALSE(Forms::isLoaded<frmModemInfo>());
     EXPECT_TRUE(form.isEnabled());
+}
+
+// Counts how often a window becomes the active one.
+class ActivationCount : public QObject {
+public:
+    explicit ActivationCount(QWidget* window) { window->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(PhoneLink, TwoWindowsThatKeepTheFocusLeaveItToEachOther)
+{
+    frmMain& form = sendWindow();
+    form.show();
+    emit form.cmdModemInformation->Click();
+    frmModemInfo& info = *Forms::find<frmModemInfo>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
+    ActivationCount infoActivations(&info);
+
+    // No phone answers: "Detect Phones" opens the detection window at once.
+    fake().connectResult = false;
+    emit form.btnsa->Click();
+    frmdetect& detection = *Forms::find<frmdetect>();
+    ActivationCount detectionActivations(&detection);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&detection));
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeWindow(), &detection);
+    EXPECT_EQ(infoActivations.count, 0);
+    EXPECT_EQ(detectionActivations.count, 1);
+
+    // Another window of the program, though, is not given the focus.
+    form.activateWindow();
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeWindow(), &detection);
+}
+
+TEST_F(PhoneLink, AWindowThatKeepsTheFocusLeavesItToOtherPrograms)
+{
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnuNewSMS->trigger();
+    emit sendWindow().cmdModemInformation->Click();
+    frmModemInfo& info = *Forms::find<frmModemInfo>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&info));
+    EXPECT_FALSE(info.windowFlags() & Qt::WindowStaysOnTopHint);
+
+    // A window that is no widget of the program stands in for another program's.
+    QWindow elsewhere;
+    elsewhere.show();
+    elsewhere.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    QTest::qWait(100);
+    EXPECT_EQ(QGuiApplication::focusWindow(), &elsewhere);
+    EXPECT_FALSE(info.isActiveWindow());
+
+    // Back in the program by way of another of its windows: that is a switch between them.
+    main.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&info));
 }
 
 TEST_F(PhoneLink, ClosingTheModemWindowAfterTheSendWindowLoadsNothing)

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -167,6 +168,10 @@ TEST_F(EditEntryTest, TheMenuCommandShowsTheWindowInsideTheMainWindowAndKeepsIts
     ASSERT_NE(w->subWindow(), nullptr);
     EXPECT_EQ(main.mdiArea->activeSubWindow(), w->subWindow());
     EXPECT_TRUE(w->subWindow()->isMaximized());
+    // Restored, it keeps the size it was made at, 11820 x 7740 twips.
+    w->subWindow()->showNormal();
+    EXPECT_EQ(w->size(), QSize(788, 516));
+    w->subWindow()->showMaximized();
 
     choose(w->Combo1, "Work");
     main.mnuview_edit->trigger();
@@ -404,6 +409,26 @@ TEST_F(EditEntryTest, NameCountersAndTheFiftyCharacterWarning)
     EXPECT_EQ(w.txtUnicode->text().size(), 61);
 }
 
+TEST_F(EditEntryTest, OnlyKeysThatTypeACharacterBringTheNameWarning)
+{
+    add(1, "Amy", "111", "Work");
+    Edit_entry& w = open();
+    choose(w.Combo1, "Work");
+    clickRow(w, 1);
+    const Qt::Key quiet[] = {Qt::Key_Tab,   Qt::Key_Backtab, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Escape,
+                             Qt::Key_Return, Qt::Key_Enter,  Qt::Key_Left,   Qt::Key_Home,      Qt::Key_F2};
+    for (QLineEdit* name : {w.txtUnicode1, w.txtUnicode}) {
+        // Far beyond 50, so the keys that delete leave it beyond.
+        name->setText(QString(60, QLatin1Char('a')));
+        dialogs.clear();
+        for (const Qt::Key key : quiet)
+            QTest::keyClick(name, key);
+        EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join(QLatin1Char('|')).toStdString();
+        QTest::keyClick(name, Qt::Key_Space);
+        EXPECT_EQ(dialogs.texts(), QStringList{"Only 50 Characters allowed in Name"});
+    }
+}
+
 TEST_F(EditEntryTest, UpdateChecksThenStoresAndTypingANewGroupMovesTheContact)
 {
     add(1, "Amy", "111", "Work");
@@ -447,6 +472,23 @@ TEST_F(EditEntryTest, UpdateChecksThenStoresAndTypingANewGroupMovesTheContact)
     EXPECT_EQ(stored()[1], (Row{2, "Robert", " +4420 ", "Family"}));
     EXPECT_EQ(grid(w), (QList<QStringList>{{"SrNo.", "Name", "Mobile"}, {"1", "Amy", "111"}}));
     EXPECT_EQ(entries(w.Combo1), QStringList{"Work"});  // lists are not read again
+}
+
+TEST_F(EditEntryTest, AGroupTypedForTransferIsTakenAsTypedNeverCompleted)
+{
+    add(1, "Amy", "111", "Work");
+    add(2, "Bob", "222", "Family");
+    Edit_entry& w = open();
+    choose(w.Combo1, "Work");
+    clickRow(w, 1);
+    // Typed as the operator types: into the box that has the focus.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.Combo5->setFocus();
+    w.Combo5->lineEdit()->selectAll();
+    QTest::keyClicks(w.Combo5, "Fa");
+    EXPECT_EQ(w.Combo5->currentText(), QStringLiteral("Fa"));
+    w.Command9->click();
+    EXPECT_EQ(stored(), (std::vector<Row>{{1, "Amy", "111", "Fa"}, {2, "Bob", "222", "Family"}}));
 }
 
 TEST_F(EditEntryTest, SaveAndDeleteActOnTheLoadedContactWhenTheRowsHaveMoved)
@@ -521,13 +563,39 @@ TEST_F(EditEntryTest, DeleteAsksFirstThenChecksAndKeepsTheEditFrame)
     EXPECT_FALSE(w.Frame4->isHidden());
     EXPECT_EQ(w.txtUnicode->text(), QStringLiteral("Amy"));
 
-    // A click on the header-only grid finds no contact: the edit frame empties.
-    w.Frame4->hide();
-    QTest::mouseClick(w.MSFlexGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    // Deleting it again says it is gone rather than that it was deleted.
+    dialogs.clear();
+    dialogs.answer(MsgAnswer::Yes);
+    w.Command6->click();
+    EXPECT_EQ(dialogs.texts(), (QStringList{"Are you sure you want to delete Amy ?",
+                                            "This contact is no longer in the phonebook; nothing was deleted."}));
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("KestaSMS"));
+}
+
+TEST_F(EditEntryTest, OnlyAClickOnAContactRowOpensTheEditFrame)
+{
+    add(1, "Amy", "111", "Work");
+    Edit_entry& w = open();
+    choose(w.Combo1, "Work");
+    ContactGrid* grid = w.MSFlexGrid1;
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint onHeader = header->viewport()->rect().center();
+    const QPoint belowTheRows(20, grid->rowViewportPosition(0) + grid->rowHeight(0) + 20);
+    ASSERT_LT(belowTheRows.y(), grid->viewport()->height());
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, onHeader);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, belowTheRows);
+    EXPECT_TRUE(w.Frame4->isHidden());
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(20, grid->rowViewportPosition(0) + 2));
     EXPECT_FALSE(w.Frame4->isHidden());
-    EXPECT_EQ(w.txtUnicode->text(), QString());
-    EXPECT_EQ(w.Text3->text(), QString());
-    EXPECT_EQ(w.Combo5->currentText(), QString());
+    EXPECT_EQ(w.txtUnicode->text(), QStringLiteral("Amy"));
+
+    // A click beside the rows leaves the contact loaded as it was.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, belowTheRows);
+    EXPECT_EQ(w.txtUnicode->text(), QStringLiteral("Amy"));
+    EXPECT_TRUE(dialogs.boxes().empty());
 }
 
 TEST_F(EditEntryTest, FrameButtonsShowAndHideTheSharedPlace)

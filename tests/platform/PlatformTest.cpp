@@ -1,11 +1,17 @@
 #include "KestaTest.h"
 
 #include "app/Module1.h"
+#include "platform/Dialogs.h"
 #include "platform/NumericText.h"
 #include "platform/ShutdownCommand.h"
 #include "platform/SingleInstance.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -42,6 +48,46 @@ TEST_F(PlatformTest, ACommandThatCannotStartIsReported)
 {
     platform::setDetachedLauncher([](const QString&, const QStringList&) { return false; });
     EXPECT_FALSE(Module1::RunShutdownCommand(QStringLiteral("s")));
+}
+
+// The real boxes, answered by a timer while they are up.
+class RealBoxTest : public PlatformTest {
+protected:
+    void SetUp() override
+    {
+        PlatformTest::SetUp();
+        platform::setDialogs(nullptr);
+    }
+    void TearDown() override
+    {
+        platform::setDialogs(&dialogs);
+        PlatformTest::TearDown();
+    }
+};
+
+TEST_F(RealBoxTest, ABoxOutlivesTheWindowItStandsOverAndShowsItsTextAsTyped)
+{
+    auto* window = new QWidget;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        // The window is unloaded while its box is up.
+        delete window;
+        shownText = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::Ok)->click();
+    });
+    const auto answer = platform::MsgBox(QStringLiteral("<b>Sale</b> today"), platform::MsgButtons::OK,
+                                         platform::MsgIcon::Information);
+    EXPECT_EQ(answer, platform::MsgAnswer::OK);
+    EXPECT_EQ(shownText, QStringLiteral("<b>Sale</b> today"));
+    EXPECT_EQ(format, Qt::PlainText);
 }
 
 TEST(NumericTextTest, ReadsLikeTheLocalesNumberConversion)

@@ -40,6 +40,7 @@ void KestaTest::TearDown()
         runGuarded([form] { Forms::unload(form); });
     flushDeletes();
     db::close();
+    db::setBusyTimeout(db::kBusyTimeoutMs);
     Module1::releaseInstanceLock();
     Module1::resetSharedState();
     platform::setDetachedLauncher({});

@@ -1,5 +1,8 @@
 #include "ScriptedDialogs.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 ScriptedDialogs::ScriptedDialogs()
 {
     platform::setDialogs(this);
@@ -23,6 +26,11 @@ void ScriptedDialogs::record(const Box& box)
     boxes_.push_back(box);
     if (onBox)
         onBox(boxes_.back());
+    if (stayUpMs > 0) {
+        QEventLoop up;
+        QTimer::singleShot(stayUpMs, &up, &QEventLoop::quit);
+        up.exec(QEventLoop::DialogExec);
+    }
 }
 
 platform::MsgAnswer ScriptedDialogs::msgBox(const QString& text, platform::MsgButtons buttons,

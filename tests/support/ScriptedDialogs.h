@@ -37,6 +37,9 @@ public:
 
     // Runs while a box is up (the operator can act elsewhere meanwhile).
     std::function<void(const Box&)> onBox;
+    // How long each box stays up, running the event loop as a real box does
+    // (timers tick, deferred deletions happen). 0: answered at once.
+    int stayUpMs = 0;
 
     const std::vector<Box>& boxes() const { return boxes_; }
     QStringList texts() const;

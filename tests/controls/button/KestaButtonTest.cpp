@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase{"&&&Open", {"&Open"}, QChar('O'), 0, 1},
                       CaptionCase{"Re-&send||now", {"Re-send", "now"}, QChar('S'), 0, 3},
                       CaptionCase{"Import SMS||from &file", {"Import SMS", "from file"}, QChar('F'), 1, 5},
-                      CaptionCase{"&One &Two", {"One Two"}, QChar('O'), 0, 0},
+                      CaptionCase{"&One &Two", {"One Two"}, QChar('T'), 0, 4},
                       CaptionCase{"End&", {"End"}, QChar(), -1, -1},
                       CaptionCase{"", {""}, QChar(), -1, -1}));
 
