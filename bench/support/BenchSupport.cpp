@@ -14,6 +14,9 @@
 #include <QDate>
 #include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
@@ -80,4 +83,22 @@ platform::MsgAnswer NoBoxes::msgBox(const QString& text, platform::MsgButtons, p
     std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
     ++shown;
     return platform::MsgAnswer::OK;
+}
+
+int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir folder;
+    if (!openBenchDatabase(folder.path()) || (prepare && !prepare()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (finish)
+        finish();
+    db::close();
+    return 0;
 }

@@ -39,3 +39,9 @@ public:
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     int shown = 0;
 };
+
+// The whole of a benchmark program: a headless application, a program folder
+// with a fresh database, `prepare` (false ends the program with 1), the
+// benchmarks named on the command line, then `finish`.
+int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare = {},
+                    const std::function<void()>& finish = {});

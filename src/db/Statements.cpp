@@ -240,6 +240,30 @@ std::vector<Contact> contactsExcept(qint32 id)
     return readContacts(s.bind(id).run());
 }
 
+void forEachContact(const std::function<void(const Contact& contact)>& row)
+{
+    Rows q = Statement(QStringLiteral("select %1 from smstable order by id").arg(kContactColumns)).run();
+    while (q.next())
+        row(readContact(q));
+}
+
+void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row)
+{
+    Rows q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
+    while (q.next())
+        row(q.value(0).toInt(), q.value(1).isNull() ? QString() : q.value(1).toString());
+}
+
+std::vector<Contact> contactsWithNumberEnding(const QString& tail)
+{
+    // substr counts characters from the right, as whole characters (not halves of
+    // a pair); the comparison is exact whatever the column's collation.
+    Statement s(QStringLiteral(R"(select %1 from smstable where substr("Mobile number", ?) = ? collate binary )"
+                               "order by id")
+                    .arg(kContactColumns));
+    return readContacts(s.bind(-int(tail.toUcs4().size())).bind(tail).run());
+}
+
 qint32 nextContactId()
 {
     Rows q = Statement(QStringLiteral("select id from smstable order by id desc limit 1")).run();
@@ -341,6 +365,20 @@ void updateContact(const Contact& c)
 int deleteContact(qint32 id)
 {
     return Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run().numRowsAffected();
+}
+
+void deleteContacts(const std::vector<qint32>& ids)
+{
+    Transaction all;
+    QSqlQuery q(connection());
+    if (!q.prepare(QStringLiteral("delete from smstable where id = ?")))
+        throwError(q.lastError());
+    for (const qint32 id : ids) {
+        q.bindValue(0, id);
+        if (!q.exec())
+            throwError(q.lastError());
+    }
+    all.commit();
 }
 
 int deleteGroup(const QString& group)

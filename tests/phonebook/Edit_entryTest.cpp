@@ -19,12 +19,6 @@
 #include <QSqlQuery>
 #include <QTest>
 
-// Readable failure output for texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 using platform::MsgAnswer;
@@ -134,8 +128,7 @@ TEST_F(EditEntryTest, LoadsWithItsFramesListsAndCounters)
     EXPECT_EQ(w.txtMsgLength->text(), QStringLiteral("50"));
     EXPECT_EQ(w.txtMsgLength1->text(), QStringLiteral("50"));
     EXPECT_TRUE(w.RowIds.empty());
-    // The search window is not part of the program yet: its button does nothing.
-    EXPECT_FALSE(w.cmd_search->isEnabled());
+    EXPECT_TRUE(w.cmd_search->isEnabled());
     EXPECT_TRUE(dialogs.boxes().empty());
 }
 
