@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,28 @@ constexpr int kMessages = 50;
 constexpr int kNetworkMs = 200;
 const QString kGroup = QStringLiteral("Customers");
 
+// The simulated modem runs on a thread of its own, as a real one runs beside
+// the program: its network delay must not wait for the program's painting.
 modemsim::ModemSimulator* simulator = nullptr;
+
+// Runs `read` on the modem's thread and hands back what it gave.
+template <class F>
+auto onModem(F read)
+{
+    decltype(read()) value{};
+    QMetaObject::invokeMethod(simulator, [&] { value = read(); }, Qt::BlockingQueuedConnection);
+    return value;
+}
+
+qint64 heldBackUs()
+{
+    return onModem([] { return simulator->heldBackUs(); });
+}
+
+qsizetype messagesTaken()
+{
+    return onModem([] { return simulator->messages().size(); });
+}
 
 // "ratio": the batch's time over 50 x 200 ms. The simulator's own timer fires
 // late on a busy machine, so "modem_ratio" divides by the time it actually held
@@ -49,7 +71,7 @@ void BM_LibraryOverASlowNetwork(benchmark::State& state)
     const std::unique_ptr<SmsLibrary> library = createSmsLibrary();
     library->setPort(QStringLiteral("COM1"));
     qint64 batchMs = 0;
-    const qint64 heldBefore = simulator->heldBackUs();
+    const qint64 heldBefore = heldBackUs();
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -65,7 +87,7 @@ void BM_LibraryOverASlowNetwork(benchmark::State& state)
         }
         batchMs += clock.elapsed();
     }
-    report(state, batchMs, simulator->heldBackUs() - heldBefore);
+    report(state, batchMs, heldBackUs() - heldBefore);
 }
 BENCHMARK(BM_LibraryOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -74,20 +96,20 @@ void BM_GroupSendOverASlowNetwork(benchmark::State& state)
     frmMain& w = Forms::get<frmMain>();
     chooseRange(w, kMessages);
     qint64 batchMs = 0;
-    const qint64 heldBefore = simulator->heldBackUs();
+    const qint64 heldBefore = heldBackUs();
     for (auto _ : state) {
-        const qsizetype before = simulator->messages().size();
+        const qsizetype before = messagesTaken();
         QElapsedTimer clock;
         clock.start();
         w.cmdSendMsg_Click();
         batchMs += clock.elapsed();
-        if (simulator->messages().size() - before != kMessages)
+        if (messagesTaken() - before != kMessages)
             state.SkipWithError("the batch did not go through");
         betweenBatches(state);
     }
     if (boxes.shown > 0)
         state.SkipWithError("a box was shown");
-    report(state, batchMs, simulator->heldBackUs() - heldBefore);
+    report(state, batchMs, heldBackUs() - heldBefore);
 }
 BENCHMARK(BM_GroupSendOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -109,20 +131,35 @@ int main(int argc, char** argv)
     // The starter database names COM1: the simulator is linked as that port.
     modemsim::Config config;
     config.sendDelayMs = kNetworkMs;
-    modemsim::ModemSimulator sim(config);
+    QThread thread;
+    thread.start();
     QString error;
-    if (!sim.start(&error) || !sim.linkAs(QDir(folder.path()).filePath(QStringLiteral("ports/com1")), &error)) {
+    bool started = false;
+    QObject onThread;
+    onThread.moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        &onThread,
+        [&] {
+            auto* sim = new modemsim::ModemSimulator(config);
+            started = sim->start(&error) &&
+                      sim->linkAs(QDir(folder.path()).filePath(QStringLiteral("ports/com1")), &error);
+            simulator = sim;
+        },
+        Qt::BlockingQueuedConnection);
+    if (!started) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    simulator = &sim;
 
     openSendWindow(kGroup, QStringLiteral("Your order has shipped and arrives on Thursday."));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     unloadBenchWindows();
+    QMetaObject::invokeMethod(simulator, [] { delete simulator; }, Qt::BlockingQueuedConnection);
     simulator = nullptr;
+    thread.quit();
+    thread.wait();
     platform::setDialogs(nullptr);
     db::close();
     return 0;

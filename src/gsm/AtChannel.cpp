@@ -25,6 +25,10 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr int kCancelWaitMs = 500;
+// A phone shows the '>' prompt at once. Waiting that long for it without
+// running the program's events lets the message go out before anything
+// repaints, so the network's time starts as soon as it can.
+constexpr int kPromptQuietMs = 50;
 constexpr int kAnswerCapMs = 5000;    // phones answer "AT" at once when they answer at all
 constexpr int kStepQuietMs = 100;     // quiet wanted once every command had its answer
 constexpr int kConfirmQuietMs = 200;  // quiet wanted after the confirming "AT" was answered
@@ -462,7 +466,8 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
     return final;
 }
 
-AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs)
+// `quietMs`: how long to wait first without running other events.
+AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs)
 {
     if (m_aborted)
         return Wait::Aborted;
@@ -470,6 +475,21 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
         return Wait::Done;
     if (m_lost)
         return Wait::Lost;
+    if (quietMs > 0) {
+        QElapsedTimer quiet;
+        quiet.start();
+        const qint64 limit = qMin(quietMs, timeoutMs);
+        while (!m_lost && !m_aborted && quiet.elapsed() < limit &&
+               m_port->waitForReadyRead(int(limit - quiet.elapsed()))) {
+            if (done())
+                return Wait::Done;
+        }
+        if (m_aborted)
+            return Wait::Aborted;
+        if (m_lost)
+            return Wait::Lost;
+        timeoutMs -= int(quiet.elapsed());
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -553,11 +573,16 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
             reply.finalLine.clear();
         }
         return prompt = promptWaiting();
-    }, promptMs);
+    }, promptMs, kPromptQuietMs);
     if (w == Wait::Timeout) {
         cancelTextEntry();
         reply.kind = Reply::NoPrompt;
         return reply;
+    }
+    if (w == Wait::Aborted && isOpen()) {
+        // Given up before the body: the phone may be showing its prompt, and
+        // would take whatever comes next as message text.
+        writeRaw(QByteArray(1, kEsc));
     }
     if (w != Wait::Done)
         return failed(w, reply);
@@ -598,7 +623,13 @@ bool AtChannel::probe(int windowMs, int tryMs)
         discardInput();
     Reply reply;
     bool answered = false;
+    bool first = true;
     while (!answered && clock.elapsed() < windowMs) {
+        // A phone left showing its '>' prompt (a program ended in the middle
+        // of a message) takes "AT" as message text; ESC leaves that unsent.
+        if (!first)
+            writeRaw(QByteArray(1, kEsc));
+        first = false;
         writeCommand("AT");
         const Wait w = waitFor([&] { return takeLines(reply, "AT"); }, int(qMin<qint64>(tryMs, windowMs - clock.elapsed())));
         if (w == Wait::Lost || w == Wait::Aborted)

@@ -97,7 +97,7 @@ signals:
 
 private:
     enum class Wait { Done, Timeout, Lost, Aborted };
-    Wait waitFor(const std::function<bool()>& done, int timeoutMs);
+    Wait waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs = 0);
     void onReadyRead();
     void onPortError(int error);
     void writeCommand(const QByteArray& command);
