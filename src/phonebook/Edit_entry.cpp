@@ -5,6 +5,7 @@
 
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"
+#include "db/FoldCase.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
 #include "phonebook/Search.h"
@@ -35,20 +36,11 @@ const QString kTitle = QStringLiteral("KestaSMS");
 constexpr int kNameLimit = 50;
 constexpr int kNameBoxLength = 160;
 
-// Group names are one group when the database says so: its text comparison
-// ignores the case of ASCII letters only.
+// Group names are one group when the database says so: it ignores letter
+// case in every script.
 bool sameGroup(const QString& a, const QString& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
-        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        if (fold(x) != fold(y))
-            return false;
-    }
-    return true;
+    return db::compareFolded(a, b) == 0;
 }
 
 // True for a key that types a character: Tab, Delete, Backspace, Enter and

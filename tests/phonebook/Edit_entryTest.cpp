@@ -314,6 +314,15 @@ TEST_F(EditEntryTest, NewGroupRefillsTheListsAndANameOfAnExistingGroupJoinsIt)
     EXPECT_EQ(w.Combo2->count(), 3);
     EXPECT_EQ(w.Combo2->currentIndex(), 1);
     EXPECT_EQ(w.Combo2->currentText().toLower(), QStringLiteral("work"));
+
+    // Letter case is ignored in every script, not only in A-Z.
+    add(5, "Eve", "5", QString::fromUtf8("ÉMILE"));
+    w.Command4->click();
+    typeNew(w, "Fay", "6");
+    w.txt_grp->setText(QString::fromUtf8("émile"));
+    w.Command2->click();
+    EXPECT_EQ(w.Combo2->count(), 4);
+    EXPECT_EQ(w.Combo2->currentText(), QString::fromUtf8("ÉMILE"));
 }
 
 TEST_F(EditEntryTest, SavesIntoAnExistingGroupKeepItChosenAndTakeTheNextIdEachTime)
