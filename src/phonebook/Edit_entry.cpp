@@ -8,6 +8,7 @@
 #include "db/FoldCase.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
+#include "phonebook/FlexGrid.h"
 #include "phonebook/Search.h"
 #include "platform/Dialogs.h"
 #include "platform/NumericText.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,15 +57,7 @@ bool typesACharacter(const QKeyEvent* key)
 
 ContactGrid::ContactGrid(QWidget* parent) : QTableWidget(parent)
 {
-    verticalHeader()->hide();
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setStretchLastSection(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setWordWrap(false);
+    setUpPhonebookGrid(*this, QAbstractItemView::SelectRows);
     viewport()->installEventFilter(this);
 }
 

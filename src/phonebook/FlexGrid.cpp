@@ -3,17 +3,22 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+void setUpPhonebookGrid(QTableWidget& grid, QAbstractItemView::SelectionBehavior selecting)
+{
+    grid.verticalHeader()->hide();
+    grid.horizontalHeader()->setSectionsClickable(false);
+    grid.horizontalHeader()->setHighlightSections(false);
+    grid.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grid.horizontalHeader()->setStretchLastSection(false);
+    grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid.setSelectionBehavior(selecting);
+    grid.setSelectionMode(QAbstractItemView::SingleSelection);
+    grid.setWordWrap(false);
+}
+
 FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(parent)
 {
-    verticalHeader()->hide();
-    horizontalHeader()->setSectionsClickable(false);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    horizontalHeader()->setStretchLastSection(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectItems);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setWordWrap(false);
+    setUpPhonebookGrid(*this, QAbstractItemView::SelectItems);
     connect(this, &QTableWidget::currentCellChanged, this,
             [this](int row, int col, int, int) { currentMoved(row, col); });
 }

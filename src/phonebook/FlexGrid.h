@@ -6,6 +6,10 @@
 #include <QRect>
 #include <QTableWidget>
 
+// The phonebook grids' common make-up: a fixed header row that does not sort or
+// highlight, read-only cells on one line, one selection at a time.
+void setUpPhonebookGrid(QTableWidget& grid, QAbstractItemView::SelectionBehavior selecting);
+
 class FlexGrid : public QTableWidget {
     Q_OBJECT
 public:
