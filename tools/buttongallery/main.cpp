@@ -84,6 +84,10 @@ Shot take(QWidget& window, int style, int shape, Look look)
 
 int main(int argc, char** argv)
 {
+    // Drawn off-screen unless asked otherwise: the looks are reached by moving the mouse
+    // pointer, which must not be the operator's.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("button-gallery.png");
 
