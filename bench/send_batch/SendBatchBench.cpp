@@ -53,39 +53,17 @@ private:
 
 InstantLibrary* library = nullptr;
 
-// Boxes would stop the batch; none is expected.
-class NoBoxes : public platform::Dialogs {
-public:
-    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon,
-                               const QString&) override
-    {
-        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
-        ++shown;
-        return platform::MsgAnswer::OK;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
-    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString chooseFolder(const QString&, const QString&) override { return {}; }
-    int shown = 0;
-};
-NoBoxes boxes;
+NoBoxes boxes;  // boxes would stop the batch; none is expected
 
 void runBatches(benchmark::State& state, int failEvery)
 {
     const int n = int(state.range(0));
     frmMain& w = Forms::get<frmMain>();
-    w.show();
-    w.frm_txt->setText(QStringLiteral("1"));
-    w.to_txt->setText(QString::number(n));
+    chooseRange(w, n);
     library->failEvery = failEvery;
     for (auto _ : state) {
         w.cmdSendMsg_Click();
-        // Between batches: the window's next batch starts from the same state.
-        state.PauseTiming();
-        Module1::SendingRunning = 1;
-        QApplication::processEvents();
-        state.ResumeTiming();
+        betweenBatches(state);
     }
     const frmSMSSend* progress = Forms::find<frmSMSSend>();
     if (boxes.shown > 0 || !progress || progress->List3->count() != n)
@@ -147,18 +125,11 @@ int main(int argc, char** argv)
         library = made.get();
         return made;
     });
-    Module1::SendingRunning = 1;
-    frmMain& w = Forms::get<frmMain>();
-    w.txtUnicode->setText(
-        QStringLiteral("Our offices are closed on Monday. Orders placed today ship on Tuesday."));
-    w.Combo1->setCurrentIndex(w.Combo1->findText(kGroup));
-    emit w.Combo1->activated(w.Combo1->currentIndex());
+    openSendWindow(kGroup, QStringLiteral("Our offices are closed on Monday. Orders placed today ship on Tuesday."));
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (Form* form : Forms::loaded())
-        Forms::unload(form);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    unloadBenchWindows();
     setSmsLibraryFactory({});
     platform::setDialogs(nullptr);
     db::close();

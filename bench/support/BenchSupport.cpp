@@ -1,12 +1,22 @@
 #include "BenchSupport.h"
 
+#include "app/Module1.h"
 #include "db/Database.h"
 #include "db/Starter.h"
 #include "db/Statements.h"
+#include "forms/Forms.h"
+#include "messaging/MessageEditor.h"
+#include "messaging/frmMain.h"
 #include "platform/ProgramFolder.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 
@@ -34,4 +44,61 @@ void addBenchMembers(const QString& group, int count, qint32 firstId, const std:
                                    QStringLiteral("+4477009%1").arg(n, 5, 10, QLatin1Char('0')), group});
     }
     db::connection().commit();
+}
+
+frmMain& openSendWindow(const QString& group, const QString& text)
+{
+    Module1::SendingRunning = 1;
+    frmMain& w = Forms::get<frmMain>();
+    w.txtUnicode->setText(text);
+    w.Combo1->setCurrentIndex(w.Combo1->findText(group));
+    emit w.Combo1->activated(w.Combo1->currentIndex());
+    return w;
+}
+
+void chooseRange(frmMain& w, int count)
+{
+    w.show();
+    w.frm_txt->setText(QStringLiteral("1"));
+    w.to_txt->setText(QString::number(count));
+}
+
+void betweenBatches(benchmark::State& state)
+{
+    state.PauseTiming();
+    Module1::SendingRunning = 1;
+    QApplication::processEvents();
+    state.ResumeTiming();
+}
+
+void unloadBenchWindows()
+{
+    for (Form* form : Forms::loaded())
+        Forms::unload(form);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+platform::MsgAnswer NoBoxes::msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon, const QString&)
+{
+    std::fprintf(stderr, "unexpected box: %s\n", qPrintable(text));
+    ++shown;
+    return platform::MsgAnswer::OK;
+}
+
+int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir folder;
+    if (!openBenchDatabase(folder.path()) || (prepare && !prepare()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (finish)
+        finish();
+    db::close();
+    return 0;
 }

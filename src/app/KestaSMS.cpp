@@ -10,6 +10,9 @@
 #include "messaging/frmsupportphones.h"
 #include "messaging/sms_counter.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/add_entry.h"
+#include "phonebook/Search.h"
+#include "phonebook/frm_duplicate.h"
 #include "platform/Dialogs.h"
 
 #include <QAction>
@@ -77,14 +80,14 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuNewSMS, &QAction::triggered, &KestaSMS::mnuNewSMS_Click);
     handle(mnuExit, &QAction::triggered, &KestaSMS::mnuExit_Click);
     handle(mnuview_edit, &QAction::triggered, &KestaSMS::mnuview_edit_Click);
+    handle(mnuImportData, &QAction::triggered, &KestaSMS::mnuImportData_Click);
     handle(mnusdul, &QAction::triggered, &KestaSMS::mnusdul_Click);
     handle(mnuViewTemplates, &QAction::triggered, &KestaSMS::mnuViewTemplates_Click);
     handle(mnuViewMobileNumberDatabase, &QAction::triggered, &KestaSMS::mnuViewMobileNumberDatabase_Click);
+    handle(mnufind, &QAction::triggered, &KestaSMS::mnufind_Click);
+    handle(mnuEditGroup, &QAction::triggered, &KestaSMS::mnuEditGroup_Click);
     handle(mnusp, &QAction::triggered, &KestaSMS::mnusp_Click);
     handle(mnucontact, &QAction::triggered, &KestaSMS::mnucontact_Click);
-    // Commands whose windows the program does not have yet stay in the menu, disabled.
-    for (QAction* pending : {mnuImportData, mnufind, mnuEditGroup})
-        pending->setEnabled(false);
 
     mdiArea = new QMdiArea(this);
     mdiArea->setBackground(Pictures::background(QSize(kWidth, kHeight)));
@@ -206,6 +209,11 @@ void KestaSMS::mnuview_edit_Click()
     form.repaint();
 }
 
+void KestaSMS::mnuImportData_Click()
+{
+    Forms::show<add_entry>().setFocus();
+}
+
 void KestaSMS::mnusdul_Click()
 {
     Forms::show<frmsdul>().setFocus();
@@ -219,6 +227,18 @@ void KestaSMS::mnuViewTemplates_Click()
 void KestaSMS::mnuViewMobileNumberDatabase_Click()
 {
     Forms::show<sms_counter>().setFocus();
+}
+
+void KestaSMS::mnufind_Click()
+{
+    Forms::show<Search>().setFocus();
+}
+
+void KestaSMS::mnuEditGroup_Click()
+{
+    frm_duplicate& form = Forms::show<frm_duplicate>();
+    form.repaint();
+    form.setFocus();
 }
 
 void KestaSMS::mnusp_Click()

@@ -36,8 +36,11 @@ public:
     void mnusdul_Click();
     void mnuViewTemplates_Click();
     void mnuViewMobileNumberDatabase_Click();
+    void mnufind_Click();
+    void mnuEditGroup_Click();
     void mnusp_Click();
     void mnucontact_Click();
+    void mnuImportData_Click();
 
     QMenuBar* menuBar;
     QMenu* mnuFile;

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -239,6 +240,30 @@ std::vector<Contact> contactsExcept(qint32 id)
     return readContacts(s.bind(id).run());
 }
 
+void forEachContact(const std::function<void(const Contact& contact)>& row)
+{
+    Rows q = Statement(QStringLiteral("select %1 from smstable order by id").arg(kContactColumns)).run();
+    while (q.next())
+        row(readContact(q));
+}
+
+void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row)
+{
+    Rows q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
+    while (q.next())
+        row(q.value(0).toInt(), q.value(1).isNull() ? QString() : q.value(1).toString());
+}
+
+std::vector<Contact> contactsWithNumberEnding(const QString& tail)
+{
+    // substr counts characters from the right, as whole characters (not halves of
+    // a pair); the comparison is exact whatever the column's collation.
+    Statement s(QStringLiteral(R"(select %1 from smstable where substr("Mobile number", ?) = ? collate binary )"
+                               "order by id")
+                    .arg(kContactColumns));
+    return readContacts(s.bind(-int(tail.toUcs4().size())).bind(tail).run());
+}
+
 qint32 nextContactId()
 {
     Rows q = Statement(QStringLiteral("select id from smstable order by id desc limit 1")).run();
@@ -255,6 +280,78 @@ void addContact(const Contact& c)
         .run();
 }
 
+struct ContactBatch::Inserts {
+    static constexpr int kPerTransaction = 5000;
+
+    QSqlQuery insert{connection()};
+    bool open = false;
+    int pending = 0;
+    int stored = 0;
+
+    // Commits the open transaction; on failure its rows are rolled back and the error is returned.
+    std::optional<QSqlError> keep()
+    {
+        if (!open)
+            return std::nullopt;
+        open = false;
+        QSqlDatabase database = connection();
+        const int rows = std::exchange(pending, 0);
+        if (database.commit()) {
+            stored += rows;
+            return std::nullopt;
+        }
+        const QSqlError error = database.lastError();
+        database.rollback();
+        return error;
+    }
+};
+
+ContactBatch::ContactBatch() : rows_(std::make_unique<Inserts>())
+{
+    if (!rows_->insert.prepare(QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, ?))")))
+        throwError(rows_->insert.lastError());
+}
+
+ContactBatch::~ContactBatch()
+{
+    rows_->keep();
+}
+
+void ContactBatch::add(const Contact& c)
+{
+    Inserts& r = *rows_;
+    if (!r.open) {
+        QSqlDatabase database = connection();
+        if (!database.transaction())
+            throwError(database.lastError());
+        r.open = true;
+    }
+    r.insert.bindValue(0, c.id);
+    r.insert.bindValue(1, c.name);
+    r.insert.bindValue(2, c.mobile);
+    r.insert.bindValue(3, c.group);
+    if (!r.insert.exec()) {
+        const QSqlError error = r.insert.lastError();
+        r.keep();  // the rows before this one stay
+        throwError(error);
+    }
+    if (++r.pending >= Inserts::kPerTransaction) {
+        if (const std::optional<QSqlError> error = r.keep())
+            throwError(*error);
+    }
+}
+
+void ContactBatch::finish()
+{
+    if (const std::optional<QSqlError> error = rows_->keep())
+        throwError(*error);
+}
+
+int ContactBatch::stored() const
+{
+    return rows_->stored;
+}
+
 void updateContact(const Contact& c)
 {
     Statement(QStringLiteral(R"(update smstable set name = ?, "Mobile number" = ?, f1 = ? where id = ?)"))
@@ -268,6 +365,20 @@ void updateContact(const Contact& c)
 int deleteContact(qint32 id)
 {
     return Statement(QStringLiteral("delete from smstable where id = ?")).bind(id).run().numRowsAffected();
+}
+
+void deleteContacts(const std::vector<qint32>& ids)
+{
+    Transaction all;
+    QSqlQuery q(connection());
+    if (!q.prepare(QStringLiteral("delete from smstable where id = ?")))
+        throwError(q.lastError());
+    for (const qint32 id : ids) {
+        q.bindValue(0, id);
+        if (!q.exec())
+            throwError(q.lastError());
+    }
+    all.commit();
 }
 
 int deleteGroup(const QString& group)

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,13 +33,43 @@ std::vector<Contact> allContacts();            // lowest id first
 std::vector<Contact> allContactsNewestFirst();  // highest id first
 std::optional<Contact> contactById(qint32 id);
 std::vector<Contact> contactsExcept(qint32 id);  // ordered by id
+// Every contact, lowest id first, handed over one row at a time so that a large
+// phonebook is never held whole: whole, or only its id and number. A missing
+// number comes as a null text.
+void forEachContact(const std::function<void(const Contact& contact)>& row);
+void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row);
+// Contacts whose number ends in exactly this (non-empty) text, letter case
+// included, lowest id first; a shorter or missing number never does.
+std::vector<Contact> contactsWithNumberEnding(const QString& tail);
 // The highest id plus 1, or 1 in an empty table.
 qint32 nextContactId();
 void addContact(const Contact& contact);
 void updateContact(const Contact& contact);  // by id
 int deleteContact(qint32 id);  // 0 when it was no longer there
+// All of them or, on an error, none.
+void deleteContacts(const std::vector<qint32>& ids);
 int deleteGroup(const QString& group);  // contacts deleted
 void setContactGroup(qint32 id, const QString& group);
+
+// Adds many new contacts quickly, a few thousand to a transaction. A failure
+// leaves every contact added before it stored; the failing one is not.
+// Leaving the scope stores what was added, as finish() does.
+class ContactBatch {
+public:
+    ContactBatch();
+    ~ContactBatch();
+    ContactBatch(const ContactBatch&) = delete;
+    ContactBatch& operator=(const ContactBatch&) = delete;
+
+    void add(const Contact& contact);  // throws db::Error
+    void finish();                     // throws db::Error
+    // Contacts stored so far (committed).
+    int stored() const;
+
+private:
+    struct Inserts;
+    std::unique_ptr<Inserts> rows_;
+};
 
 // ---- sms_counter: one record per send batch ----------------------------------
 

@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +25,17 @@ namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
 constexpr int kCancelWaitMs = 500;
+// A phone shows the '>' prompt at once. Waiting that long for it without
+// running the program's events lets the message go out before anything
+// repaints, so the network's time starts as soon as it can.
+constexpr int kPromptQuietMs = 50;
+constexpr int kAnswerCapMs = 5000;    // phones answer "AT" at once when they answer at all
+constexpr int kStepQuietMs = 100;     // quiet wanted once every command had its answer
+constexpr int kConfirmQuietMs = 200;  // quiet wanted after the confirming "AT" was answered
+constexpr int kMaxChatterMs = 2000;   // longest wait for quiet on a line that keeps talking
+constexpr int kSettleRounds = 3;
+constexpr qsizetype kMaxLine = 64 * 1024;       // longer lines are noise
+constexpr qsizetype kMaxPending = 4 * kMaxLine; // bytes kept while nobody reads them
 
 QByteArray unquoted(QByteArray v)
 {
@@ -48,7 +62,10 @@ AtChannel::OpenResult diagnose(const QString& device, const QString& label, cons
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const int err = errno;
     if (fd >= 0) {
+        const bool terminal = ::isatty(fd);
         ::close(fd);
+        if (!terminal)
+            return {PortOpenFailed, QString("%1 is not a serial port: give the port of a phone or modem.").arg(label)};
         // It opens for us, so the refusal came from a lock of another program.
         return {PortBusy, QString("The port %1 is in use by another program (%2). The system's modem "
                                   "manager often holds modems: stop it or tell it to leave this device "
@@ -81,15 +98,98 @@ AtChannel::OpenResult diagnose(const QString& device, const QString& label, cons
 
 bool startsWithCI(const QByteArray& line, const char* prefix)
 {
-    return line.toUpper().startsWith(prefix);
+    const qsizetype n = qsizetype(qstrlen(prefix));
+    return line.size() >= n && qstrnicmp(line.constData(), prefix, size_t(n)) == 0;
+}
+
+// The "+NAME:" a command's information lines start with ("AT+CSQ" -> "+CSQ:");
+// empty for commands that have none ("ATE0", "AT").
+QByteArray ownPrefix(const QByteArray& command)
+{
+    const QByteArray c = command.trimmed().toUpper();
+    if (c.size() < 4 || !c.startsWith("AT") || !QByteArrayView("+^*$%").contains(c[2]))
+        return {};
+    qsizetype end = 3;
+    while (end < c.size() && c[end] != '=' && c[end] != '?' && c[end] != ';')
+        ++end;
+    return c.mid(2, end - 2) + ':';
+}
+
+// Commands after which "NO CARRIER", "BUSY" ... end a call attempt; after any
+// other they can only be the end of somebody's call, announced unasked.
+bool dials(const QByteArray& command)
+{
+    const QByteArray c = command.trimmed().toUpper();
+    return c.startsWith("ATD") || c.startsWith("ATA") || c.startsWith("ATO");
+}
+
+// Unsolicited result codes of 3GPP TS 27.005 / 27.007 that phones send whenever they like.
+constexpr const char* kUnsolicited[] = {
+    "+CMTI:", "+CMT:", "+CDSI:", "+CDS:", "+CBMI:", "+CBM:", "+CREG:", "+CGREG:", "+CEREG:",
+    "+CRING:", "+CLIP:", "+CCWA:", "+CUSD:", "+CIEV:", "+CSSI:", "+CSSU:", "+CGEV:", "+CPIN:",
+    "+CTZV:", "+CTZE:",
+};
+constexpr const char* kCallEnds[] = {"NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE"};
+
+bool unsolicited(const QByteArray& line, const QByteArray& prefix, bool dialling)
+{
+    if (!prefix.isEmpty() && startsWithCI(line, prefix.constData()))
+        return false;
+    if (line.compare("RING", Qt::CaseInsensitive) == 0)
+        return true;
+    if (!dialling)
+        for (const char* end : kCallEnds)
+            if (line.compare(end, Qt::CaseInsensitive) == 0)
+                return true;
+    for (const char* code : kUnsolicited)
+        if (startsWithCI(line, code))
+            return true;
+    return false;
+}
+
+// A new message or a broadcast shown in full, and a PDU-mode status report
+// ("+CDS: <length>"), carry their content on the line that follows.
+bool twoLine(const QByteArray& line)
+{
+    if (startsWithCI(line, "+CMT:") || startsWithCI(line, "+CBM:"))
+        return true;
+    if (!startsWithCI(line, "+CDS:"))
+        return false;
+    bool number = false;
+    line.mid(5).trimmed().toInt(&number);
+    return number;
+}
+
+// A "+NAME:" or "^NAME:" line that is not the command's own.
+bool foreignLine(const QByteArray& line, const QByteArray& prefix)
+{
+    if (line.size() < 3 || (line[0] != '+' && line[0] != '^'))
+        return false;
+    if (!prefix.isEmpty() && startsWithCI(line, prefix.constData()))
+        return false;
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 2)
+        return false;
+    for (qsizetype i = 1; i < colon; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(line[i])))
+            return false;
+    return true;
 }
 
 }  // namespace
 
+bool Reply::has(const QByteArray& prefix) const
+{
+    for (const QByteArray& line : lines)
+        if (startsWithCI(line, prefix.constData()))
+            return true;
+    return false;
+}
+
 QByteArray Reply::value(const QByteArray& prefix) const
 {
     for (const QByteArray& line : lines)
-        if (line.toUpper().startsWith(prefix.toUpper()))
+        if (startsWithCI(line, prefix.constData()))
             return line.mid(prefix.size()).trimmed();
     return {};
 }
@@ -99,7 +199,13 @@ QByteArray Reply::firstValue() const
     if (lines.isEmpty())
         return {};
     QByteArray v = lines.first();
-    if (v.startsWith('+')) {
+    for (const QByteArray& line : lines) {
+        if (!foreignLine(line, prefix)) {
+            v = line;
+            break;
+        }
+    }
+    if (v.startsWith('+') || v.startsWith('^')) {
         const qsizetype colon = v.indexOf(':');
         if (colon > 0)
             v = v.mid(colon + 1);
@@ -138,12 +244,7 @@ AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings&
         return diagnose(path, label, why);
     }
     connect(m_port, &QSerialPort::readyRead, this, &AtChannel::onReadyRead);
-    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (e == QSerialPort::ResourceError) {
-            m_lost = true;
-            emit progressed();
-        }
-    });
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onPortError(e); });
     if (const QString refused = apply(settings); !refused.isEmpty()) {
         close();
         return {InvalidSetting, QString("The port %1 does not accept %2.").arg(label, refused)};
@@ -160,6 +261,11 @@ void AtChannel::close()
         m_port = nullptr;
     }
     m_buffer.clear();
+    m_scanned = 0;
+    m_skipLine = false;
+    m_bodyEcho.clear();
+    m_outstanding = 0;
+    m_outOfStep = false;
 }
 
 QString AtChannel::apply(const LineSettings& s)
@@ -220,7 +326,33 @@ QString AtChannel::apply(const LineSettings& s)
 void AtChannel::onReadyRead()
 {
     m_buffer += m_port->readAll();
+    ++m_reads;
+    m_lastByte.restart();
+    // Bytes nobody waits for are read here too: noise without line ends must not pile up.
+    if (m_buffer.size() > kMaxPending) {
+        m_buffer = m_buffer.right(kMaxLine);
+        m_scanned = 0;
+    }
     emit progressed();
+}
+
+void AtChannel::onPortError(int error)
+{
+    // End-of-file comes as a read error, a vanished device as a resource error;
+    // either way nothing more will come, and a device at end-of-file stays
+    // readable, so its notifier is stopped rather than left spinning.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    m_lost = true;
+    for (QSocketNotifier* notifier : m_port->findChildren<QSocketNotifier*>())
+        notifier->setEnabled(false);
+    emit progressed();
+}
+
+void AtChannel::writeCommand(const QByteArray& command)
+{
+    ++m_outstanding;
+    writeRaw(command + '\r');
 }
 
 void AtChannel::writeRaw(const QByteArray& data)
@@ -234,56 +366,108 @@ void AtChannel::discardInput()
     if (m_port)
         m_port->readAll();
     m_buffer.clear();
+    m_scanned = 0;
+    m_skipLine = false;
 }
 
 bool AtChannel::promptWaiting() const
 {
-    return m_buffer.trimmed().startsWith('>');
+    for (char c : m_buffer) {
+        if (c == '>')
+            return true;
+        if (c != ' ' && c != '\r' && c != '\n')
+            return false;
+    }
+    return false;
 }
 
-bool AtChannel::takeLines(Reply& reply, const QByteArray& echo, const QByteArray& body)
+void AtChannel::takePrompt()
 {
-    for (;;) {
-        qsizetype end = -1;
-        for (qsizetype i = 0; i < m_buffer.size(); ++i) {
-            if (m_buffer[i] == '\r' || m_buffer[i] == '\n') {
-                end = i;
-                break;
-            }
+    m_buffer.remove(0, m_buffer.indexOf('>') + 1);
+    m_scanned = 0;
+}
+
+bool AtChannel::skipBodyEcho()
+{
+    if (m_bodyEcho.isEmpty())
+        return true;
+    // Right after the prompt's '>' (and the blank most modems put behind it).
+    const QByteArray spaced = ' ' + m_bodyEcho;
+    for (const QByteArray& echo : {m_bodyEcho, spaced}) {
+        if (m_buffer.startsWith(echo)) {
+            m_buffer.remove(0, echo.size());
+            m_scanned = 0;
+            m_bodyEcho.clear();
+            return true;
         }
-        if (end < 0)
-            return false;
-        QByteArray line = m_buffer.left(end);
-        m_buffer.remove(0, end + 1);
+    }
+    if (m_bodyEcho.startsWith(m_buffer) || spaced.startsWith(m_buffer))
+        return false;  // what came so far may still be the echo
+    m_bodyEcho.clear();  // this modem does not echo
+    return true;
+}
+
+bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
+{
+    const bool dialling = dials(command);
+    qsizetype start = 0;
+    bool final = false;
+    for (qsizetype i = m_scanned; i < m_buffer.size() && !final; ++i) {
+        const char c = m_buffer.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        QByteArray line = m_buffer.mid(start, i - start);
+        start = i + 1;
         line.replace(kCtrlZ, QByteArray());
         line = line.trimmed();
         if (line.isEmpty())
             continue;
-        if (line.compare(echo, Qt::CaseInsensitive) == 0)
+        if (m_skipLine) {
+            m_skipLine = false;
             continue;
-        if (!body.isEmpty() && line.endsWith(body))
-            continue;  // the message echoed behind the prompt
+        }
+        if (line.compare(command, Qt::CaseInsensitive) == 0)
+            continue;  // the command's echo
+        if (unsolicited(line, reply.prefix, dialling)) {
+            m_skipLine = twoLine(line);
+            continue;
+        }
         if (line == "OK") {
             reply.kind = Reply::Ok;
         } else if (startsWithCI(line, "+CMS ERROR:") || startsWithCI(line, "+CME ERROR:")) {
             reply.kind = startsWithCI(line, "+CMS") ? Reply::CmsError : Reply::CmeError;
             bool ok = false;
             reply.code = line.mid(11).trimmed().toInt(&ok);
-            if (!ok)
+            if (!ok || reply.code < 0)
                 reply.code = -1;
-        } else if (line == "ERROR" || line == "NO CARRIER" || line == "BUSY" || line == "NO ANSWER"
-                   || line == "NO DIALTONE" || line == "COMMAND NOT SUPPORT") {
+        } else if (line == "ERROR" || line == "COMMAND NOT SUPPORT"
+                   || (dialling && std::any_of(std::begin(kCallEnds), std::end(kCallEnds),
+                                               [&](const char* end) { return line == end; }))) {
             reply.kind = Reply::Error;
         } else {
             reply.lines.append(line);
             continue;
         }
         reply.finalLine = line;
-        return true;
+        final = true;
+        ++m_finals;
+        if (m_outstanding > 0)
+            --m_outstanding;
+        else
+            m_outOfStep = true;  // an answer nobody asked for: an older one came late
     }
+    m_buffer.remove(0, start);
+    m_scanned = final ? 0 : m_buffer.size();
+    if (m_scanned > kMaxLine) {
+        // No modem line is this long: noise on the line.
+        m_buffer.clear();
+        m_scanned = 0;
+    }
+    return final;
 }
 
-AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs)
+// `quietMs`: how long to wait first without running other events.
+AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs)
 {
     if (m_aborted)
         return Wait::Aborted;
@@ -291,6 +475,21 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
         return Wait::Done;
     if (m_lost)
         return Wait::Lost;
+    if (quietMs > 0) {
+        QElapsedTimer quiet;
+        quiet.start();
+        const qint64 limit = qMin(quietMs, timeoutMs);
+        while (!m_lost && !m_aborted && quiet.elapsed() < limit &&
+               m_port->waitForReadyRead(int(limit - quiet.elapsed()))) {
+            if (done())
+                return Wait::Done;
+        }
+        if (m_aborted)
+            return Wait::Aborted;
+        if (m_lost)
+            return Wait::Lost;
+        timeoutMs -= int(quiet.elapsed());
+    }
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -309,23 +508,39 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
     return m_lost ? Wait::Lost : Wait::Timeout;
 }
 
-Reply AtChannel::failedWait(Wait w, Reply reply)
+Reply AtChannel::failed(Wait w, Reply reply)
 {
+    if (w == Wait::Timeout)
+        m_outOfStep = true;  // its answer may still come
     reply.kind = w == Wait::Lost ? Reply::LinkLost : w == Wait::Aborted ? Reply::Aborted : Reply::Timeout;
     return reply;
+}
+
+bool AtChannel::ready(Reply& reply, int timeoutMs)
+{
+    if (m_aborted || !isOpen() || m_lost) {
+        reply = failed(m_aborted ? Wait::Aborted : Wait::Lost, reply);
+        return false;
+    }
+    if (!m_outOfStep)
+        return true;
+    const Settled settled = settle(AtChannel::kGiveUpMs, qMin(timeoutMs, kAnswerCapMs));
+    if (settled.answered)
+        return true;
+    reply = failed(m_aborted ? Wait::Aborted : m_lost ? Wait::Lost : Wait::Timeout, reply);
+    return false;
 }
 
 Reply AtChannel::command(const QByteArray& command, int timeoutMs)
 {
     Reply reply;
-    if (m_aborted)
-        return failedWait(Wait::Aborted, reply);
-    if (!isOpen() || m_lost)
-        return failedWait(Wait::Lost, reply);
+    reply.prefix = ownPrefix(command);
+    if (!ready(reply, timeoutMs))
+        return reply;
     discardInput();
-    writeRaw(command + '\r');
+    writeCommand(command);
     const Wait w = waitFor([&] {
-        if (takeLines(reply, command, {}))
+        if (takeLines(reply, command))
             return true;
         if (promptWaiting()) {
             reply.kind = Reply::Prompt;
@@ -334,7 +549,7 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
         return false;
     }, timeoutMs);
     if (w != Wait::Done)
-        return failedWait(w, reply);
+        return failed(w, reply);
     if (reply.kind == Reply::Prompt)
         cancelTextEntry();
     return reply;
@@ -343,51 +558,164 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
 Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs)
 {
     Reply reply;
-    if (m_aborted)
-        return failedWait(Wait::Aborted, reply);
-    if (!isOpen() || m_lost)
-        return failedWait(Wait::Lost, reply);
+    reply.prefix = ownPrefix(command);
+    if (!ready(reply, timeoutMs))
+        return reply;
     discardInput();
-    writeRaw(command + '\r');
+    writeCommand(command);
     bool prompt = false;
     Wait w = waitFor([&] {
-        // A late "OK" of an earlier, timed-out command must not pass for this one:
-        // before the prompt only a refusal ends the wait.
-        while (takeLines(reply, command, {})) {
+        // Before the prompt only a refusal ends the wait.
+        while (takeLines(reply, command)) {
             if (reply.kind != Reply::Ok)
                 return true;
-            reply = Reply{};
+            reply.lines.clear();
+            reply.finalLine.clear();
         }
         return prompt = promptWaiting();
-    }, promptMs);
+    }, promptMs, kPromptQuietMs);
     if (w == Wait::Timeout) {
         cancelTextEntry();
         reply.kind = Reply::NoPrompt;
         return reply;
     }
+    if (w == Wait::Aborted && isOpen()) {
+        // Given up before the body: the phone may be showing its prompt, and
+        // would take whatever comes next as message text.
+        writeRaw(QByteArray(1, kEsc));
+    }
     if (w != Wait::Done)
-        return failedWait(w, reply);
+        return failed(w, reply);
     if (!prompt)
         return reply;
 
-    m_buffer.clear();
-    reply = Reply{};
+    takePrompt();
+    reply.lines.clear();
+    m_bodyEcho = body;
     writeRaw(body + kCtrlZ);
-    w = waitFor([&] { return takeLines(reply, command, body); }, timeoutMs);
+    reply.handedOver = true;
+    w = waitFor([&] { return skipBodyEcho() && takeLines(reply, command); }, timeoutMs);
+    m_bodyEcho.clear();
     if (w != Wait::Done)
-        return failedWait(w, reply);
+        return failed(w, reply);
     return reply;
 }
 
 void AtChannel::cancelTextEntry()
 {
-    // ESC leaves text entry unsent; the modem's answer to it must not pass for
-    // the reply to whatever comes next.
+    // ESC leaves text entry unsent; the modem's answer to it is the command's
+    // final result code.
     m_buffer.clear();
+    m_scanned = 0;
     writeRaw(QByteArray(1, kEsc));
     Reply ignored;
-    waitFor([&] { return takeLines(ignored, {}, {}); }, kCancelWaitMs);
-    m_buffer.clear();
+    if (waitFor([&] { return takeLines(ignored, {}); }, kCancelWaitMs) != Wait::Done)
+        m_outOfStep = true;
+}
+
+bool AtChannel::probe(int windowMs, int tryMs)
+{
+    if (m_aborted || !isOpen() || m_lost)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    if (!m_outOfStep)
+        discardInput();
+    Reply reply;
+    bool answered = false;
+    bool first = true;
+    while (!answered && clock.elapsed() < windowMs) {
+        // A phone left showing its '>' prompt (a program ended in the middle
+        // of a message) takes "AT" as message text; ESC leaves that unsent.
+        if (!first)
+            writeRaw(QByteArray(1, kEsc));
+        first = false;
+        writeCommand("AT");
+        const Wait w = waitFor([&] { return takeLines(reply, "AT"); }, int(qMin<qint64>(tryMs, windowMs - clock.elapsed())));
+        if (w == Wait::Lost || w == Wait::Aborted)
+            return false;
+        answered = w == Wait::Done;  // any final result code: somebody answers
+    }
+    if (m_outstanding > 0)
+        m_outOfStep = true;  // an "AT" that went unanswered may still be
+    if (!answered)
+        return false;
+    return m_outOfStep ? settle(AtChannel::kGiveUpMs, windowMs).answered : true;
+}
+
+qint64 AtChannel::quietFor(const QElapsedTimer& since) const
+{
+    const qint64 sinceStart = since.elapsed();
+    return m_lastByte.isValid() ? qMin(sinceStart, m_lastByte.elapsed()) : sinceStart;
+}
+
+Settled AtChannel::settle(int giveUpMs, int answerMs)
+{
+    Settled s;
+    Reply pending;
+    bool haveLate = false;
+    const auto collect = [&] {
+        while (takeLines(pending, "AT")) {
+            if (!haveLate)
+                s.late = pending;
+            haveLate = true;
+            pending = Reply{};
+        }
+        if (promptWaiting()) {
+            // A text entry that opened late is left unsent.
+            takePrompt();
+            writeRaw(QByteArray(1, kEsc));
+        }
+        if (!haveLate)
+            s.late.lines = pending.lines;
+    };
+    // Waits while answers are owed, for `owedMs` at most, then until the line
+    // has been quiet for `quietMs`; a phone that chatters on is cut short.
+    const auto drain = [&](int owedMs, int quietMs) {
+        QElapsedTimer start;
+        start.start();
+        for (;;) {
+            collect();
+            const qint64 elapsed = start.elapsed();
+            const qint64 quiet = quietFor(start);
+            const bool owed = m_outstanding > 0 && elapsed < owedMs;
+            if ((!owed && quiet >= quietMs) || elapsed >= owedMs + kMaxChatterMs)
+                return true;
+            const qint64 wait = qMin(owed ? owedMs - elapsed : quietMs - quiet, owedMs + kMaxChatterMs - elapsed);
+            const quint64 reads = m_reads;
+            const Wait w = waitFor([&] { return m_reads != reads; }, int(qMax<qint64>(wait, 1)));
+            if (w == Wait::Lost || w == Wait::Aborted)
+                return false;
+        }
+    };
+
+    for (int round = 0; round < kSettleRounds; ++round) {
+        if (!drain(giveUpMs, kStepQuietMs))
+            return s;
+        m_outstanding = 0;  // what has not come by now is written off
+        const int before = m_finals;
+        writeCommand("AT");
+        const Wait w = waitFor([&] {
+            collect();
+            return m_finals > before;
+        }, answerMs);
+        if (w != Wait::Done) {
+            m_outOfStep = true;
+            return s;
+        }
+        // A second answer soon after shows that the first was an older command's.
+        if (!drain(0, kConfirmQuietMs))
+            return s;
+        if (m_finals == before + 1) {
+            m_outOfStep = false;
+            s.answered = true;
+            return s;
+        }
+    }
+    // The modem answers, but more often than it is asked: try again next time.
+    m_outOfStep = true;
+    s.answered = true;
+    return s;
 }
 
 bool AtChannel::pause(int ms)

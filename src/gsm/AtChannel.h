@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -8,11 +9,16 @@
 #include <functional>
 
 class QSerialPort;
-class QEventLoop;
 
 // The AT command transport: one command at a time on a serial port, waiting
 // for its final result code in a local event loop so the caller's windows
 // stay alive meanwhile.
+//
+// Every reply is its own command's: the channel counts the commands written
+// and the final result codes that came. After a time-out the line is out of
+// step, and the next command first waits for what is still owed, writes off
+// what never comes and confirms with one "AT" (settle). Unsolicited result
+// codes (RING, +CMTI, +CREG ...) are set aside wherever they arrive.
 namespace gsm {
 
 struct LineSettings {
@@ -26,15 +32,25 @@ struct LineSettings {
 struct Reply {
     enum Kind { Ok, Error, CmsError, CmeError, Prompt, NoPrompt, Timeout, LinkLost, Aborted };
     Kind kind = Timeout;
-    int code = -1;            // number of a +CMS / +CME ERROR
-    QList<QByteArray> lines;  // information lines, echo and final code left out
+    int code = -1;            // number of a +CMS / +CME ERROR; -1 when it gave none that makes sense
+    QList<QByteArray> lines;  // information lines; echo, unsolicited lines and final code left out
     QByteArray finalLine;
+    QByteArray prefix;        // the command's own "+NAME:", empty when it has none
+    bool handedOver = false;  // the message body went to the modem: it may be out whatever follows
 
     bool ok() const { return kind == Ok; }
+    bool has(const QByteArray& prefix) const;
     // The first line starting with `prefix` (e.g. "+CSQ:"), the prefix cut off and trimmed.
     QByteArray value(const QByteArray& prefix) const;
-    // The first information line, any "+XXXX:" prefix and quotes removed.
+    // The first information line that is not another command's "+NAME:" line,
+    // any "+NAME:" prefix and quotes removed.
     QByteArray firstValue() const;
+};
+
+// What came while the line was brought back in step.
+struct Settled {
+    bool answered = false;  // a fresh "AT" was answered last: the next reply is the next command's
+    Reply late;             // the first reply that came: the timed-out command's (Timeout when none)
 };
 
 class AtChannel : public QObject {
@@ -61,6 +77,16 @@ public:
     // A command that asks for text ('>'): `body` follows the prompt, ended by Ctrl-Z.
     Reply submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs);
 
+    // Sends "AT" every `tryMs` until something answers within `windowMs`
+    // (a first "AT" is often lost while a modem wakes up), then settles.
+    bool probe(int windowMs, int tryMs);
+    // Waits until every command written has had its final result code,
+    // writing off those still unanswered after `giveUpMs`, then confirms with
+    // one "AT" answered within `answerMs`.
+    Settled settle(int giveUpMs, int answerMs);
+    static constexpr int kGiveUpMs = 1000;  // enough for the late answer of anything but a message
+    bool inStep() const { return !m_outOfStep; }
+
     // Waits without talking to the modem; false when aborted.
     bool pause(int ms);
     // Ends the current wait at once and refuses further ones.
@@ -71,18 +97,35 @@ signals:
 
 private:
     enum class Wait { Done, Timeout, Lost, Aborted };
-    Wait waitFor(const std::function<bool()>& done, int timeoutMs);
+    Wait waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs = 0);
     void onReadyRead();
+    void onPortError(int error);
+    void writeCommand(const QByteArray& command);
     void writeRaw(const QByteArray& data);
     void discardInput();
     // Consumes complete lines into `reply`; true once a final result code came.
-    bool takeLines(Reply& reply, const QByteArray& echo, const QByteArray& body);
+    bool takeLines(Reply& reply, const QByteArray& echo);
+    bool skipBodyEcho();
     bool promptWaiting() const;
+    void takePrompt();
     void cancelTextEntry();
-    static Reply failedWait(Wait w, Reply reply);
+    // Brings an out-of-step line back in step before a command; false (with
+    // `reply` failed) when the modem does not answer.
+    bool ready(Reply& reply, int timeoutMs);
+    // How long nothing came, counted from `since` at most.
+    qint64 quietFor(const QElapsedTimer& since) const;
+    Reply failed(Wait w, Reply reply);
 
     QSerialPort* m_port = nullptr;
     QByteArray m_buffer;
+    qsizetype m_scanned = 0;   // bytes of m_buffer known to hold no line end
+    bool m_skipLine = false;   // the next line belongs to a two-line unsolicited code
+    QByteArray m_bodyEcho;     // what the modem may still echo of a body just written
+    QElapsedTimer m_lastByte;
+    quint64 m_reads = 0;
+    int m_outstanding = 0;     // commands written whose final result code has not come
+    int m_finals = 0;          // final result codes seen
+    bool m_outOfStep = false;
     bool m_lost = false;
     bool m_aborted = false;
     bool m_pseudoTerminal = false;

@@ -114,6 +114,8 @@ QString errorText(int code)
     case WapPushTooLong: return "The WAP push does not fit one message.";
     case InvalidWapPush: return "The WAP push is not valid.";
     case InvalidCommand: return "The command cannot be sent.";
+    case MaybeSent: return "The phone gave no reply after taking the message, so it may have been sent.";
+    case PinLastAttempt: return "The SIM has one PIN attempt left, so no PIN is entered.";
     default: break;
     }
     if (code > CmeBase && code < NotConnected) {

@@ -41,6 +41,9 @@ enum Error : int {
     WapPushTooLong = 10021,   // the prepared push does not fit one message
     InvalidWapPush = 10022,   // the push address is empty or its expiry is not understood
     InvalidCommand = 10023,   // an empty raw command, or one that waits for message text
+    MaybeSent = 10024,        // no reply after the message was handed to the modem: it may have gone out,
+                              // so it is never sent again by the library (the operator decides)
+    PinLastAttempt = 10025,   // the SIM has one PIN attempt left: no PIN is entered, so it cannot lock
 };
 
 // A plain sentence for a code, the modem's own codes included.

@@ -1,8 +1,10 @@
 #include "gsm/Modem.h"
 
+#include "gsm/PinMemory.h"
 #include "gsm/Ports.h"
 #include "gsm/WapPush.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -52,6 +54,35 @@ QByteArray quotedField(const QByteArray& value)
     const qsizetype open = value.indexOf('"');
     const qsizetype close = open >= 0 ? value.indexOf('"', open + 1) : -1;
     return close > open ? value.mid(open + 1, close - open - 1) : QByteArray();
+}
+
+// The modem's service centre as AT+CSCA? gives it ("+491710760000",145),
+// rebuilt as the argument that sets it again; none when it is not plainly a number.
+std::optional<QByteArray> centreSetting(const QByteArray& value)
+{
+    static const QRegularExpression number("^[+0-9A-Fa-f]{1,64}$");
+    static const QRegularExpression type("^\\d{1,3}$");
+    const QByteArray centre = quotedField(value);
+    const QByteArray kind = field(value, 1);
+    if (!number.match(QString::fromLatin1(centre)).hasMatch())
+        return std::nullopt;
+    return '"' + centre + '"' + (type.match(QString::fromLatin1(kind)).hasMatch() ? ',' + kind : QByteArray());
+}
+
+// The reply's own "+CREG: <n>,<stat>" among unsolicited "+CREG: <stat>[,<lac>,<ci>]" lines:
+// in the answer the state is the second field, and unquoted.
+int registrationState(const Reply& reply)
+{
+    for (const QByteArray& line : reply.lines) {
+        if (!line.toUpper().startsWith("+CREG:"))
+            continue;
+        const QList<QByteArray> f = line.mid(6).split(',');
+        bool number = false;
+        const int stat = f.value(1).trimmed().toInt(&number);
+        if (f.size() >= 2 && number)
+            return stat;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -205,6 +236,9 @@ QString Modem::describe(const Reply& r, const QString& doing) const
     case Reply::Error:
         return QString("The phone answered %1 while %2.").arg(QString::fromLatin1(r.finalLine), doing);
     default:
+        // An error number that makes no sense is shown as it came.
+        if (codeOf(r) == CommandFailed && !r.finalLine.isEmpty())
+            return QString("The phone answered \"%1\" while %2.").arg(QString::fromLatin1(r.finalLine), doing);
         return QString("%1 (while %2).").arg(errorText(codeOf(r)), doing);
     }
 }
@@ -219,17 +253,7 @@ bool Modem::failLink(const Reply& r, const QString& doing)
 
 bool Modem::probe(int windowMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < windowMs) {
-        const int left = int(windowMs - clock.elapsed());
-        const Reply r = m_channel->command("AT", qMin(kProbeTryMs, left));
-        if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted)
-            return false;
-        if (r.kind != Reply::Timeout)
-            return true;  // any final result code: somebody answers
-    }
-    return false;
+    return m_channel->probe(windowMs, kProbeTryMs);
 }
 
 bool Modem::ready()
@@ -355,8 +379,14 @@ bool Modem::enterPin()
     }
     QByteArray state = r.value("+CPIN:").toUpper();
     state.replace('"', QByteArray());
-    if (state.isEmpty() || state == "READY")
+    if (state == "READY")
         return true;
+    if (state.isEmpty()) {
+        // Without its state the SIM may well want a PIN: never guess READY.
+        fail(CommandFailed, QString("The phone on %1 did not say whether the SIM card needs its PIN: "
+                                    "connect again.").arg(portLabel()));
+        return false;
+    }
     if (state != "SIM PIN") {
         fail(SimLocked, QString("The SIM card asks for \"%1\", which only the phone itself should be given: "
                                 "unlock the SIM in a phone, then connect again.").arg(QString::fromLatin1(state)));
@@ -367,14 +397,27 @@ bool Modem::enterPin()
         fail(PinRequired, "The SIM card asks for its PIN: set the PIN, then connect again.");
         return false;
     }
-    if (m_pinRefused && pin == m_refusedPin) {
-        fail(PinWrong, "The SIM card refused this PIN before, so it is not entered again (a few wrong tries "
-                       "lock the SIM): set the right PIN, then connect again.");
-        return false;
-    }
     static const QRegularExpression digits("^\\d{4,8}$");
     if (!digits.match(pin).hasMatch()) {
         fail(InvalidSetting, "A PIN is 4 to 8 digits.");
+        return false;
+    }
+    const std::optional<QString> sim = simName();
+    if (!sim)
+        return false;
+    PinMemory memory;
+    if ((m_pinRefused && pin == m_refusedPin) || memory.refused(*sim, pin)) {
+        fail(PinWrong, QString("The SIM card refused this PIN before, so it is not entered again (a few wrong tries "
+                               "lock the SIM): set the right PIN, then connect again. Refused PINs are kept in %1.")
+                           .arg(memory.path()));
+        return false;
+    }
+    int left = -1;
+    if (!readPinAttempts(left))
+        return false;
+    if (left >= 0 && left <= 1) {
+        fail(PinLastAttempt, "The SIM card has only one PIN attempt left, and a wrong PIN now would lock it, so "
+                             "no PIN is entered: enter the PIN in a phone, then connect again.");
         return false;
     }
     r = run("AT+CPIN=\"" + pin.toLatin1() + '"');
@@ -383,12 +426,16 @@ bool Modem::enterPin()
     if (!r.ok()) {
         m_pinRefused = true;
         m_refusedPin = pin;
-        fail(PinWrong, QString("The SIM card refused the PIN (%1). It is not entered again until another PIN "
-                               "is set: check it, since a few wrong tries lock the SIM.")
-                           .arg(QString::fromLatin1(r.finalLine)));
+        const bool kept = memory.remember(*sim, pin);
+        fail(PinWrong, QString("The SIM card refused the PIN (%1). It is not entered again, in this run or a later "
+                               "one, until another PIN is set: check it, since a few wrong tries lock the SIM. %2")
+                           .arg(QString::fromLatin1(r.finalLine),
+                                kept ? QString("Refused PINs are kept in %1.").arg(memory.path())
+                                     : QString("It could not be noted in %1, so only this run keeps it.").arg(memory.path())));
         return false;
     }
     m_pinRefused = false;
+    memory.forget(*sim);
     // The SIM takes a moment after its PIN before it serves messages.
     QElapsedTimer clock;
     clock.start();
@@ -400,6 +447,38 @@ bool Modem::enterPin()
             break;
         if (!m_channel->pause(250))
             return false;
+    }
+    return true;
+}
+
+std::optional<QString> Modem::simName()
+{
+    const Reply r = run("AT+CCID");
+    if (trouble(r)) {
+        failLink(r, "reading the SIM card's number");
+        return std::nullopt;
+    }
+    static const QRegularExpression iccid("^[0-9A-Fa-f]{18,22}$");
+    if (const QString id = QString::fromLatin1(r.firstValue()); r.ok() && iccid.match(id).hasMatch())
+        return "ICCID " + id.toUpper();
+    const QFileInfo device(m_device);
+    return "port " + (device.exists() ? device.canonicalFilePath() : m_device);
+}
+
+bool Modem::readPinAttempts(int& left)
+{
+    left = -1;
+    const Reply r = run("AT+CPINR=\"SIM PIN\"");
+    if (trouble(r))
+        return failLink(r, "asking how many PIN attempts the SIM has left");
+    for (const QByteArray& line : r.lines) {
+        if (!line.toUpper().startsWith("+CPINR:"))
+            continue;
+        const QList<QByteArray> f = line.mid(7).split(',');
+        bool number = false;
+        const int n = f.value(1).trimmed().toInt(&number);
+        if (f.size() >= 2 && f[0].trimmed().replace('"', QByteArray()).toUpper() == "SIM PIN" && number)
+            left = n;
     }
     return true;
 }
@@ -416,22 +495,40 @@ void Modem::pace()
 bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
 {
     for (int tries = 0;; ++tries) {
-        const Reply r = attempt();
+        Reply r = attempt();
         if (r.ok())
             return true;
-        if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted)
-            return failLink(r, "sending " + what);
-        if (r.kind == Reply::Timeout || r.kind == Reply::NoPrompt) {
+        if (r.kind == Reply::Timeout && r.handedOver) {
+            // The modem has the message: its answer may still come, and the
+            // message is never handed over again.
+            const Settled late = m_channel->settle(replyMs(), probeMs());
+            if (r.has("+CMGS:") || late.late.has("+CMGS:"))
+                return true;
+            if (late.late.kind != Reply::CmsError)
+                return unknownOutcome(late.answered, what);
+            r = late.late;  // refused after all: nothing went out
+        }
+        if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted) {
+            if (!r.handedOver)
+                return failLink(r, "sending " + what);
+            closeLink();
+            fail(LinkLost, QString("The link to the phone on %1 was lost after it took %2, so it may have been "
+                                   "sent; it is not sent again.").arg(portLabel(), what));
+            return false;
+        }
+        // Timeout here: the line could not even be brought back in step.
+        const bool silent = r.kind == Reply::Timeout
+                            || (r.kind == Reply::NoPrompt && !m_channel->inStep()
+                                && !m_channel->settle(AtChannel::kGiveUpMs, qMin(probeMs(), kAliveCheckMs)).answered);
+        if (silent) {
             // A modem that stopped answering ends the batch now, rather than
             // costing a time-out for every message left.
-            if (!probe(qMin(probeMs(), kAliveCheckMs))) {
-                if (m_channel->isLost() || !m_channel->isOpen())
-                    return failLink(lost(Reply::LinkLost), "sending " + what);
-                closeLink();
-                fail(LinkLost, QString("The phone on %1 stopped answering while sending %2; the link is closed: "
-                                       "check the phone, then connect again.").arg(portLabel(), what));
-                return false;
-            }
+            if (m_channel->isLost() || !m_channel->isOpen())
+                return failLink(lost(Reply::LinkLost), "sending " + what);
+            closeLink();
+            fail(LinkLost, QString("The phone on %1 stopped answering while sending %2; the link is closed: "
+                                   "check the phone, then connect again.").arg(portLabel(), what));
+            return false;
         }
         const int code = codeOf(r);
         if (!isPassingFailure(code) || tries >= qMax(0, m_retries)) {
@@ -441,6 +538,20 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
         if (!m_channel->pause(kRetryPauseMs))
             return failLink(lost(Reply::Aborted), "sending " + what);
     }
+}
+
+bool Modem::unknownOutcome(bool answering, const QString& what)
+{
+    const QString text = QString("The phone on %1 gave no reply within %2 seconds after it took %3, so it may have "
+                                 "been sent; it is not sent again")
+                             .arg(portLabel()).arg(qMax(1, m_timeout)).arg(what);
+    if (m_channel->isLost() || !m_channel->isOpen() || !answering) {
+        closeLink();
+        fail(MaybeSent, text + ". The phone no longer answers, so the link is closed: check the phone, then connect again.");
+        return false;
+    }
+    fail(MaybeSent, text + ": check whether it arrived before sending it once more.");
+    return false;
 }
 
 bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
@@ -477,23 +588,45 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
     }
     const auto type = [](const Address& a) { return a.international ? QByteArray("145") : QByteArray("129"); };
     const auto quoted = [](const Address& a) { return '"' + QByteArray(a.international ? "+" : "") + a.digits.toLatin1() + '"'; };
+    const auto failed = [&](const Reply& r, const QString& doing) {
+        return trouble(r) ? failLink(r, doing) : (fail(codeOf(r), describe(r, doing)), false);
+    };
+    // Text mode has no service centre per message: the modem's own is set
+    // for this message and given back afterwards.
+    std::optional<QByteArray> ownCentre;
     if (!m_smsc.trimmed().isEmpty()) {
         QString why;
-        const auto smsc = parseNumber(m_smsc, &why);
+        const auto smsc = parseNumber(m_smsc, &why, "service centre number");
         if (!smsc) {
-            fail(InvalidSetting, "The service centre number is not valid: " + why);
+            fail(InvalidSetting, why);
             return false;
         }
-        const Reply r = run("AT+CSCA=" + quoted(*smsc) + ',' + type(*smsc));
-        if (!r.ok())
-            return trouble(r) ? failLink(r, "setting the service centre") : (fail(codeOf(r), describe(r, "setting the service centre")), false);
+        const Reply current = run("AT+CSCA?");
+        if (trouble(current))
+            return failLink(current, "reading the service centre");
+        ownCentre = centreSetting(current.value("+CSCA:"));
+        const QByteArray wanted = quoted(*smsc) + ',' + type(*smsc);
+        if (ownCentre && *ownCentre == wanted) {
+            ownCentre.reset();
+        } else {
+            const Reply r = run("AT+CSCA=" + wanted);
+            if (!r.ok())
+                return failed(r, "setting the service centre");
+        }
     }
+    const auto giveCentreBack = [&] {
+        if (ownCentre && m_channel->isOpen() && !m_channel->isLost())
+            run("AT+CSCA=" + *ownCentre);  // the message's own outcome stands whatever this gives
+    };
     const int first = 0x01 | (validity ? 0x10 : 0) | (statusReport ? 0x20 : 0);
     const QByteArray params = "AT+CSMP=" + QByteArray::number(first) + ',' + QByteArray::number(validity.value_or(0))
                               + ",0," + QByteArray::number(dataCodingScheme(coding, flash));
     const Reply r = run(params);
-    if (!r.ok())
-        return trouble(r) ? failLink(r, "setting the message up") : (fail(codeOf(r), describe(r, "setting the message up")), false);
+    if (!r.ok()) {
+        const bool result = failed(r, "setting the message up");
+        giveCentreBack();
+        return result;
+    }
 
     QByteArray body;
     if (coding == Coding::Gsm7) {
@@ -506,7 +639,9 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
     }
     const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
     const QString what = QString("the message to %1").arg(to.digits);
-    return transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs()); }, what);
+    const bool sent = transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs()); }, what);
+    giveCentreBack();
+    return sent;
 }
 
 void Modem::sendSms(const QString& text, const QString& number, bool statusReport, bool flash)
@@ -723,7 +858,7 @@ QString Modem::networkInfo()
         return {};
     static const char* states[] = {"Not registered", "Registered, home network", "Searching for a network",
                                    "Registration denied", "Registration unknown", "Registered, roaming"};
-    const int stat = field(reg->value("+CREG:"), 1).toInt();
+    const int stat = registrationState(*reg);
     return stat >= 0 && stat < 6 ? QString(states[stat]) : QString("Registration unknown");
 }
 

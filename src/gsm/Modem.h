@@ -25,6 +25,12 @@
 // Times: timeout() seconds for each final reply of the modem; the "AT" that
 // Connect sends and the '>' prompt of a message are awaited at most 5 seconds
 // (less when timeout() is shorter), since phones give both at once.
+//
+// A message goes out at most once: once the modem has a message (or a part),
+// its outcome is known from the modem's answer, or it is unknown and never
+// sent again. After a time-out the library listens for up to another
+// timeout() seconds; a late "+CMGS" means it went out, silence fails the
+// message with MaybeSent.
 namespace gsm {
 
 class Modem : public QObject, public std::enable_shared_from_this<Modem> {
@@ -82,13 +88,15 @@ public:
     // phone answers, switches echo off and numeric errors on, enters the PIN
     // when the SIM asks for it, selects PDU mode (text mode where the modem has
     // no other) and reads the model. On an open link it only checks that the
-    // phone still answers. A PIN the SIM refused is not entered again until
-    // another one is set, so the SIM is never driven into its PUK lock.
+    // phone still answers. A PIN the SIM refused is never entered again, in
+    // this run or a later one (see PinMemory), and none is entered when the
+    // SIM has one attempt left, so the SIM is never driven into its PUK lock.
     bool connectPhone();
     bool disconnectPhone();  // false when no link is open
 
     // One SMS-SUBMIT per part; each part is tried retryCount() more times after
-    // a passing failure. smsInterval() seconds pass between messages.
+    // a passing failure that is known to have sent nothing. smsInterval()
+    // seconds pass between messages.
     void sendSms(const QString& text, const QString& number, bool statusReport, bool flash);
 
     void prepareWapPush(const QString& number, const QString& text, const QString& address,
@@ -130,6 +138,11 @@ private:
     int codeOf(const Reply& reply) const;
     QString describe(const Reply& reply, const QString& doing) const;
     bool enterPin();
+    // The SIM's name in the refused-PIN memory: its ICCID where the modem gives
+    // it before the PIN, else the device it sits behind.
+    std::optional<QString> simName();
+    // `left` the PIN attempts the SIM has left, -1 where the modem does not say.
+    bool readPinAttempts(int& left);
     bool ready();
     Reply run(const QByteArray& command);
     QString portLabel() const;
@@ -138,6 +151,7 @@ private:
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
                       std::optional<quint8> validity);
     bool transmit(const std::function<Reply()>& attempt, const QString& number);
+    bool unknownOutcome(bool answering, const QString& what);
     std::optional<Reply> query(const QByteArray& command, const QString& doing);
 
     AtChannel* m_channel;

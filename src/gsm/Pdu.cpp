@@ -113,16 +113,16 @@ std::optional<Encoded> checkAddresses(const QString& number, const MessageOption
         return failure(InvalidNumber, reason);
     to = *parsed;
     if (!options.smsc.trimmed().isEmpty()) {
-        smsc = parseNumber(options.smsc, &reason);
+        smsc = parseNumber(options.smsc, &reason, "service centre number");
         if (!smsc)
-            return failure(InvalidSetting, "The service centre number is not valid: " + reason);
+            return failure(InvalidSetting, reason);
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<Address> parseNumber(const QString& number, QString* reason)
+std::optional<Address> parseNumber(const QString& number, QString* reason, const QString& what)
 {
     const QString n = number.trimmed();
     Address a;
@@ -137,12 +137,12 @@ std::optional<Address> parseNumber(const QString& number, QString* reason)
         return std::nullopt;
     };
     if (digits.isEmpty())
-        return fail(QString("The mobile number \"%1\" holds no digits.").arg(n));
+        return fail(QString("The %1 \"%2\" holds no digits.").arg(what, n));
     for (QChar c : digits)
         if (c < '0' || c > '9')
-            return fail(QString("The mobile number \"%1\" may hold only digits after an optional \"+\".").arg(n));
+            return fail(QString("The %1 \"%2\" may hold only digits after an optional \"+\".").arg(what, n));
     if (digits.size() > 20)
-        return fail(QString("The mobile number \"%1\" is longer than 20 digits.").arg(n));
+        return fail(QString("The %1 \"%2\" is longer than 20 digits.").arg(what, n));
     a.digits = digits;
     return a;
 }

@@ -19,7 +19,9 @@ struct Address {
 
 // A number as typed: blanks around it are dropped, one leading "+" makes it
 // international, anything else must be digits (at most 20).
-std::optional<Address> parseNumber(const QString& number, QString* reason = nullptr);
+// `what` names the number in the reason ("mobile number", "service centre number").
+std::optional<Address> parseNumber(const QString& number, QString* reason = nullptr,
+                                   const QString& what = QStringLiteral("mobile number"));
 
 // "1Da", "12Ho", "30Mi", "2We" (a whole number and the first two letters of the
 // unit, any case) -> the relative validity octet, rounded up to the next period

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QAbstractEventDispatcher>
 #include <QProgressBar>
 #include <QRadioButton>
 
@@ -221,15 +222,25 @@ void startBatch(frmMain& w, frmSMSSend& progress, const QString& caption)
 }
 
 // What a batch shows in the progress window, and the window events it lets
-// run between messages. A phone takes seconds per message; when it answers at
-// once, repainting after every message would cost more than the message
-// itself, so events run at most every few milliseconds then. Moving the
-// selection lays the whole list out again, so it moves only when the window is
-// about to repaint (and when the batch ends).
+// run between messages. Events run at most every few milliseconds: a phone
+// library that waits for its phone runs them itself, and what a message
+// changed is then painted during the next message's wait rather than before
+// it is sent; when the phone answers at once, repainting after every message
+// would cost more than the message itself. Moving the selection lays the whole
+// list out again, so it moves only when the window is about to repaint (and
+// when the batch ends).
 class BatchView {
 public:
-    explicit BatchView(frmSMSSend& progress) : progress_(progress) {}
-    ~BatchView() { showSelection(); }
+    explicit BatchView(frmSMSSend& progress) : progress_(progress)
+    {
+        if (auto* dispatcher = QAbstractEventDispatcher::instance())
+            awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { since_.start(); });
+    }
+    ~BatchView()
+    {
+        QObject::disconnect(awake_);
+        showSelection();
+    }
     BatchView(const BatchView&) = delete;
     BatchView& operator=(const BatchView&) = delete;
 
@@ -244,7 +255,17 @@ public:
             selected_ = successes - 1;
     }
 
-    // `now`: whatever time has passed since the last run.
+    // The bar's own setValue repaints at once; its change waits for the next
+    // repaint like every other.
+    void setProgress(qint32 done)
+    {
+        QProgressBar* bar = progress_.ProgressBar1;
+        bar->setUpdatesEnabled(false);
+        bar->setValue(done);
+        bar->setUpdatesEnabled(true);
+    }
+
+    // `now`: whatever time has passed since events last ran.
     void runEvents(bool now = false)
     {
         if (!now && since_.isValid() && since_.elapsed() < kIntervalMs)
@@ -266,6 +287,7 @@ private:
     frmSMSSend& progress_;
     qint32 selected_ = -1;
     QElapsedTimer since_;
+    QMetaObject::Connection awake_;
 };
 
 // A message went out (or failed) and its record could not be written: the
@@ -413,7 +435,7 @@ void sendToGroup(frmMain& w)
             view.addResult(
                 *sent, recipient.mobile + QStringLiteral(" ( ") + recipient.name + QStringLiteral(" )"), s);
             ++p;
-            progress.ProgressBar1->setValue(p);
+            view.setProgress(p);
             progress.Label10->setText(progressLine(p, n, s, f));
             try {
                 record.add(*sent, w.txtPhoneNo->text());
@@ -518,7 +540,7 @@ void frmMain::Command3_Click()
             progress.Label10->setText(progressLine(p + 1, n, s, f));
             view.addResult(*sent, number, s);
             ++p;
-            progress.ProgressBar1->setValue(p);
+            view.setProgress(p);
             try {
                 record.add(*sent, number);
             } catch (const db::Error& error) {

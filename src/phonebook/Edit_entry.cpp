@@ -1,11 +1,14 @@
 #include "phonebook/Edit_entry.h"
 
+#include "forms/Forms.h"
 #include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"
+#include "db/FoldCase.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
+#include "phonebook/Search.h"
 #include "platform/Dialogs.h"
 #include "platform/NumericText.h"
 
@@ -33,20 +36,11 @@ const QString kTitle = QStringLiteral("KestaSMS");
 constexpr int kNameLimit = 50;
 constexpr int kNameBoxLength = 160;
 
-// Group names are one group when the database says so: its text comparison
-// ignores the case of ASCII letters only.
+// Group names are one group when the database says so: it ignores letter
+// case in every script.
 bool sameGroup(const QString& a, const QString& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        const char16_t x = a.at(i).unicode();
-        const char16_t y = b.at(i).unicode();
-        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        if (fold(x) != fold(y))
-            return false;
-    }
-    return true;
+    return db::compareFolded(a, b) == 0;
 }
 
 // True for a key that types a character: Tab, Delete, Backspace, Enter and
@@ -117,8 +111,6 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
     Command5 = button(this, "Command5", QStringLiteral("Merge Groups"), twips(2340, 480, 2100, 600));
     KestaButton2 = button(this, "KestaButton2", QStringLiteral("Delete Groups"), twips(4560, 480, 2100, 600));
     cmd_search = button(this, "cmd_search", QStringLiteral("Search Number"), twips(6780, 480, 2100, 600));
-    // The search window is not part of the program yet.
-    cmd_search->setEnabled(false);
 
     Frame1 = frame(this, QStringLiteral("Select Group && Mobile Number"), twips(120, 1320, 6420, 6300));
     Label1 = label(Frame1, QStringLiteral("Select Group:"), twips(120, 360, 1200, 315));
@@ -192,6 +184,7 @@ Edit_entry::Edit_entry() : Form(Kind::Child)
     handle(KestaButton1, &KestaButton::Click, &Edit_entry::KestaButton1_Click);
     handle(KestaButton2, &KestaButton::Click, &Edit_entry::KestaButton2_Click);
     handle(KestaButton3, &KestaButton::Click, &Edit_entry::KestaButton3_Click);
+    handle(cmd_search, &KestaButton::Click, &Edit_entry::cmd_search_Click);
     handle(txtUnicode, &QLineEdit::textChanged, &Edit_entry::txtUnicode_Change);
     handle(txtUnicode1, &QLineEdit::textChanged, &Edit_entry::txtUnicode1_Change);
     txtUnicode->installEventFilter(this);
@@ -512,4 +505,11 @@ void Edit_entry::KestaButton3_Click()
     const QStringList groups = db::groupList();
     fillCombos(groups);
     fillList1(groups);
+}
+
+// ---- search ---------------------------------------------------------------------------
+
+void Edit_entry::cmd_search_Click()
+{
+    Forms::show<Search>().setFocus();
 }

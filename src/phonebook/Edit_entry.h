@@ -61,6 +61,7 @@ public:
     void KestaButton1_Click();
     void KestaButton2_Click();
     void KestaButton3_Click();
+    void cmd_search_Click();
     void txtUnicode_Change();
     void txtUnicode1_Change();
     void txtUnicode_KeyPress();

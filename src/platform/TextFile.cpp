@@ -1,14 +1,10 @@
 #include "platform/TextFile.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QStringDecoder>
 
-#include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -125,33 +121,20 @@ std::optional<QString> readTextFile(const QString& path, QString* error)
             *error = reason;
         return std::nullopt;
     };
-    const auto tooLarge = [&refuse](qint64 size) {
-        return refuse(QStringLiteral("it holds %1 bytes, and a message file may hold at most 1 MB (%2 bytes).")
-                          .arg(size)
-                          .arg(kMaxTextFileBytes));
-    };
-    // Opened without waiting, so a pipe that nobody writes cannot hold the
-    // window; what it is, is then asked of the open file itself.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return refuse(file.errorString());
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    const FileBytes file = readRegularFile(path, kMaxTextFileBytes);
+    switch (file.outcome) {
+    case FileBytes::Failed:
+        return refuse(file.error);
+    case FileBytes::NotRegular:
         return refuse(QStringLiteral("it is not an ordinary file (it may be a pipe, a device or a folder)."));
-    if (info.st_size > kMaxTextFileBytes)
-        return tooLarge(info.st_size);
-    // A file that grows while it is read stops at the limit all the same.
-    const QByteArray bytes = file.read(kMaxTextFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refuse(file.errorString());
-    if (bytes.size() > kMaxTextFileBytes)
-        return tooLarge(bytes.size());
-    std::optional<QString> text = decodeText(bytes);
+    case FileBytes::TooLarge:
+        return refuse(QStringLiteral("it holds %1 bytes, and a message file may hold at most 1 MB (%2 bytes).")
+                          .arg(file.size)
+                          .arg(kMaxTextFileBytes));
+    case FileBytes::Read:
+        break;
+    }
+    std::optional<QString> text = decodeText(file.bytes);
     if (!text)
         return refuse(QStringLiteral("it holds NUL characters, so it is not a text file."));
     return text;

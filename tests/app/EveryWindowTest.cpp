@@ -15,6 +15,9 @@
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/Search.h"
+#include "phonebook/add_entry.h"
+#include "phonebook/frm_duplicate.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -86,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, EveryWindowTest,
                                            Window{"frmcontact", &shown<frmcontact>},
                                            Window{"frmModemInfo", &shown<frmModemInfo>},
                                            Window{"frmdetect", &shown<frmdetect>},
-                                           Window{"Edit_entry", &shown<Edit_entry>}),
+                                           Window{"Edit_entry", &shown<Edit_entry>},
+                                           Window{"add_entry", &shown<add_entry>},
+                                           Window{"Search", &shown<Search>},
+                                           Window{"frm_duplicate", &shown<frm_duplicate>}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/Search.h"
+#include "phonebook/frm_duplicate.h"
 
 #include <QFont>
 #include <QGroupBox>
@@ -198,6 +200,8 @@ TEST_F(ProgramWindowsTest, EveryButtonComesFromItsWindowsResource)
     expectListed(Forms::get<frmModemInfo>());
     expectListed(Forms::get<frmdetect>());
     expectListed(Forms::get<Edit_entry>());
+    expectListed(Forms::get<Search>());
+    expectListed(Forms::get<frm_duplicate>());
     expectListed(Forms::get<frm_template>());
     expectListed(Forms::get<sms_counter>());
     expectListed(Forms::get<frmcontact>());

@@ -25,11 +25,14 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
+        // Refused PINs are remembered in the test's own folder, never the user's.
+        qputenv("XDG_STATE_HOME", folder.filePath("state").toLocal8Bit());
         modem->setProgramFolder(folder.path());
         modem->setPort("COM5");
         modem->setTimeout(1);
         modem->setRetryCount(0);
     }
+    void TearDown() override { qunsetenv("XDG_STATE_HOME"); }
 
     ModemSimulator& attach(modemsim::Config config = {}, int comNumber = 5)
     {
@@ -58,6 +61,18 @@ modemsim::Config with(const std::function<void(modemsim::Config&)>& change)
     modemsim::Config c;
     change(c);
     return c;
+}
+
+// What the simulator tells of itself, with its battery at 40 %.
+void expectTheSimulatorsInformation(Modem& modem)
+{
+    EXPECT_EQ(modem.imei(), "490154203237518");
+    EXPECT_EQ(modem.imsi(), "262011234567890");
+    EXPECT_EQ(modem.manufacturer(), "Kesta Devices");
+    EXPECT_EQ(modem.model(), "KM-100");
+    EXPECT_EQ(modem.firmware(), "KM100_1.02");
+    EXPECT_EQ(modem.networkInfo(), "Simnet");
+    EXPECT_EQ(modem.batteryLevel(), 40);
 }
 
 QString numberOf(const modemsim::Message& m)
@@ -106,6 +121,7 @@ TEST_F(ModemTest, ConnectFailsWithAReason)
          NoSuchPort, "no port COM5"},
         {"number beyond the table", [](ModemTest& t) { t.modem->setPort("COM200"); }, NoSuchPort, "COM200"},
         {"not a port name", [](ModemTest& t) { t.modem->setPort("Select Port"); }, NoSuchPort, "not a port name"},
+        {"not a serial device", [](ModemTest& t) { t.modem->setPort("/dev/null"); }, PortOpenFailed, "not a serial port"},
         {"PIN asked, none set", [](ModemTest& t) { t.attach(with([](auto& c) { c.pin = "1234"; })); }, PinRequired, "PIN"},
         {"line setting refused", [](ModemTest& t) {
              t.attach();
@@ -204,6 +220,10 @@ TEST_F(ModemTest, SendRefusesBadInputWithoutTouchingThePhone)
     modem->setConcatenate(false);
     modem->sendSms(QString(161, u'a'), "+1555", false, false);
     EXPECT_EQ(modem->lastError(), TooLong);
+    modem->setSmsc("+49-172");
+    modem->sendSms("x", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), InvalidSetting);
+    EXPECT_TRUE(modem->lastErrorText().contains("service centre")) << modem->lastErrorText().toStdString();
     EXPECT_EQ(sim.commands().size(), before);
 }
 
@@ -265,17 +285,62 @@ TEST_F(ModemTest, PassingFailuresAreRetried)
     }
 }
 
-TEST_F(ModemTest, SlowNetworkWithinAndBeyondTheTimeOut)
+TEST_F(ModemTest, ALateAnswerMeansTheMessageWentOutOnce)
 {
-    ModemSimulator& sim = connected(with([](auto& c) { c.sendDelayMs = 1500; }));
-    modem->sendSms("late", "+1555", false, false);
-    EXPECT_EQ(modem->lastError(), Timeout);
-    EXPECT_TRUE(modem->isConnected());  // the phone still answers: only the message failed
+    struct Case {
+        const char* name;
+        bool textOnly;
+        int parts;
+    };
+    const QList<Case> cases = {{"single", false, 1}, {"two parts", false, 2}, {"text mode", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The network answers each part after the time-out (1 s).
+        ModemSimulator& sim = connected(with([&](auto& s) { s.sendDelayMs = 1400; s.pduMode = !c.textOnly; }));
+        modem->setRetryCount(2);
+        modem->sendSms(QString(c.parts == 1 ? 20 : 200, u'x'), "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), c.parts);
+        EXPECT_EQ(sim.tries("+1555"), c.parts);
+        // The line is in step again: the next reply is the next command's.
+        EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
+        modem->disconnectPhone();
+    }
 
+    ModemSimulator& sim = connected(with([](auto& s) { s.sendDelayMs = 300; }));
     modem->setTimeout(3);
-    sim.config().sendDelayMs = 300;
     modem->sendSms("in time", "+1555", false, false);
     EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    EXPECT_EQ(sim.messages().size(), 1);
+}
+
+TEST_F(ModemTest, AnUnknownOutcomeIsNeverSentAgain)
+{
+    struct Case {
+        const char* name;
+        int parts;
+        bool ringing;  // the phone announces a call every 200 ms meanwhile
+    };
+    for (const Case& c : {Case{"single", 1, false}, Case{"two parts", 2, false}, Case{"ringing", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        // The modem takes the message (or its first part) and never says how it went.
+        ModemSimulator& sim = connected(with([](auto& s) { s.lostOutcomes = 1; }));
+        QTimer ring;
+        QObject::connect(&ring, &QTimer::timeout, [&] { sim.volunteer("\r\nRING\r\n"); });
+        if (c.ringing)
+            ring.start(200);
+        modem->setRetryCount(3);
+        modem->sendSms(QString(c.parts == 1 ? 20 : 200, u'x'), "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), MaybeSent);
+        EXPECT_TRUE(modem->lastErrorText().contains("may have been sent")) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1555"), 1);  // no retry, and no second part after an unknown first
+        EXPECT_TRUE(modem->isConnected());
+
+        modem->sendSms("next", "+1666", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1666"), 1);
+        modem->disconnectPhone();
+    }
 }
 
 TEST_F(ModemTest, DroppedLinkMidBatchFailsAtOnceWithoutHanging)
@@ -289,7 +354,8 @@ TEST_F(ModemTest, DroppedLinkMidBatchFailsAtOnceWithoutHanging)
             modem->sendSms(QString("message %1").arg(i), "+1555", false, false);
             errors << modem->lastError();
         }
-        EXPECT_EQ(errors, (QList<int>{0, LinkLost, NotConnected}));
+        // Either way the second message may have gone out: it is not sent again.
+        EXPECT_EQ(errors, (QList<int>{0, silently ? MaybeSent : LinkLost, NotConnected}));
         EXPECT_EQ(sim.messages().size(), 1);
         EXPECT_FALSE(modem->isConnected());
     }
@@ -318,13 +384,7 @@ TEST_F(ModemTest, SendCommandReturnsTheReply)
 TEST_F(ModemTest, ModemInformation)
 {
     connected(with([](auto& c) { c.battery = 40; c.rssi = 31; }));
-    EXPECT_EQ(modem->imei(), "490154203237518");
-    EXPECT_EQ(modem->imsi(), "262011234567890");
-    EXPECT_EQ(modem->manufacturer(), "Kesta Devices");
-    EXPECT_EQ(modem->model(), "KM-100");
-    EXPECT_EQ(modem->firmware(), "KM100_1.02");
-    EXPECT_EQ(modem->networkInfo(), "Simnet");
-    EXPECT_EQ(modem->batteryLevel(), 40);
+    expectTheSimulatorsInformation(*modem);
     EXPECT_EQ(modem->signalStrength(), 100);
     EXPECT_TRUE(modem->smsSupported());
     EXPECT_EQ(modem->lastError(), 0);
@@ -437,4 +497,174 @@ TEST_F(ModemTest, IntervalSeparatesMessages)
     modem->sendSms("second", "+1555", false, false);
     EXPECT_EQ(modem->lastError(), 0);
     EXPECT_GE(clock.elapsed(), 900);  // waited before the second message
+}
+
+TEST_F(ModemTest, EveryReplyIsItsOwnCommands)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> modem;
+    };
+    const QList<Case> cases = {
+        {"slow to wake", [](auto& c) { c.firstReplyDelayMs = 1500; }},
+        {"chatty", [](auto& c) { c.unsolicited = modemsim::chattyPhone(); }},
+        {"slow, chatty and echoing", [](auto& c) {
+             c.firstReplyDelayMs = 1500;
+             c.unsolicited = modemsim::chattyPhone();
+             c.keepsEcho = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = attach(with([&](auto& s) {
+            s.pin = "1234";
+            s.battery = 40;
+            c.modem(s);
+        }));
+        modem->setTimeout(3);  // the probe tries "AT" every second for up to 3 s
+        modem->setPin("1234");
+        ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        EXPECT_TRUE(sim.commands().contains("AT+CPIN=\"1234\""));
+        expectTheSimulatorsInformation(*modem);
+        EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
+        EXPECT_EQ(modem->lastError(), 0);
+        sim.config().operatorName.clear();  // the answer to AT+CREG? among "+CREG: 1" announcements
+        EXPECT_EQ(modem->networkInfo(), "Searching for a network");
+        modem->sendSms(QString(200, u'x'), "+1555", false, false);  // two parts, two prompts
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), 2);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, TextModeBodiesThatLookLikeAnswersGoOnceWithTheirTrueResult)
+{
+    // The modem echoes every body behind the prompt.
+    ModemSimulator& sim = connected(with([](auto& c) {
+        c.pduMode = false;
+        c.keepsEcho = true;
+        c.failures.insert("+1666", {1});
+    }));
+    modem->setRetryCount(2);
+    for (const char* body : {"OK", "K", "1", "ERROR"}) {
+        SCOPED_TRACE(body);
+        modem->sendSms(body, "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    }
+    QStringList texts;
+    for (const auto& m : sim.messages())
+        texts << m.pdu.text;
+    EXPECT_EQ(texts, (QStringList{"OK", "K", "1", "ERROR"}));
+
+    modem->sendSms("1", "+1666", false, false);  // refused with +CMS ERROR: 1, which ends like the body
+    EXPECT_EQ(modem->lastError(), 1);
+    EXPECT_EQ(sim.tries("+1666"), 1);
+}
+
+TEST_F(ModemTest, AVanishedDeviceIsNoticedAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> modem;
+        std::function<void(Modem&)> call;
+        const char* says;
+    };
+    const QList<Case> cases = {
+        {"in the middle of an answer", [](auto& c) { c.hangUpOn = "AT+CGMI"; },
+         [](Modem& m) { m.manufacturer(); }, "was lost while reading the manufacturer"},
+        {"while waiting for a message's outcome", [](auto& c) { c.dropAfter = 0; },
+         [](Modem& m) { m.sendSms("x", "+1555", false, false); }, "may have been sent"},
+        {"while idle", [](auto&) {}, [](Modem& m) { m.signalStrength(); }, "was lost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with(c.modem));
+        modem->setTimeout(20);
+        if (QString(c.name) == "while idle")
+            sim.hangUp();
+        QElapsedTimer clock;
+        clock.start();
+        c.call(*modem);
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(modem->lastError(), LinkLost);
+        EXPECT_TRUE(modem->lastErrorText().contains(c.says)) << modem->lastErrorText().toStdString();
+        EXPECT_FALSE(modem->isConnected());
+    }
+}
+
+TEST_F(ModemTest, NoiseWithoutLineEndsIsReadAndDropped)
+{
+    ModemSimulator& sim = connected(with([](auto& c) { c.sendDelayMs = 1000; }));
+    modem->setTimeout(5);
+    // While the network is busy with the message, up to 2 MB of noise arrive
+    // in pieces the line can carry, all before the answer.
+    int pieces = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer flood;
+    QObject::connect(&flood, &QTimer::timeout, [&] {
+        sim.volunteer(QByteArray(2048, 'x'));
+        if (++pieces == 1024 || clock.elapsed() > 500)
+            flood.stop();
+    });
+    flood.start(0);
+    modem->sendSms("through the noise", "+1555", false, false);
+    flood.stop();
+    EXPECT_GT(pieces, 100);
+    EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
+}
+
+TEST_F(ModemTest, OddRefusalsAreShownAsTheyCame)
+{
+    ModemSimulator& sim = connected();
+    modem->setRetryCount(2);
+    for (const QByteArray& answer : {QByteArray("+CMS ERROR: -5"), QByteArray("+CMS ERROR: 99999999999999999999"),
+                                     QByteArray("+CMS ERROR: abc"), QByteArray("+CMS ERROR:")}) {
+        SCOPED_TRACE(answer.toStdString());
+        const QString number = "+1555" + QString::number(qHash(answer) % 100000);
+        sim.config().failures.insert(number, {0, -1, answer});
+        modem->sendSms("x", number, false, false);
+        EXPECT_EQ(modem->lastError(), CommandFailed);
+        EXPECT_TRUE(modem->lastErrorText().contains(QString::fromLatin1(answer))) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries(number), 1);
+    }
+}
+
+TEST_F(ModemTest, TextModeGivesTheModemsOwnServiceCentreBack)
+{
+    ModemSimulator& sim = connected(with([](auto& c) { c.pduMode = false; }));
+    modem->setSmsc("+491720000000");
+    modem->sendSms("via another centre", "+1555", false, false);
+    ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    ASSERT_EQ(sim.messages().size(), 1);
+    EXPECT_EQ(sim.messages()[0].pdu.smsc, "+491720000000");
+    EXPECT_EQ(modem->sendCommand("AT+CSCA?"), "+CSCA: \"+491710760000\",145\r\nOK");
+}
+
+TEST_F(ModemTest, NoPinIsEnteredWhenOneAttemptIsLeft)
+{
+    ModemSimulator& sim = attach(with([](auto& c) {
+        c.pin = "1234";
+        c.pinTries = 1;
+    }));
+    modem->setPin("1234");
+    EXPECT_FALSE(modem->connectPhone());
+    EXPECT_EQ(modem->lastError(), PinLastAttempt);
+    EXPECT_TRUE(modem->lastErrorText().contains("one PIN attempt left"));
+    EXPECT_EQ(sim.pinAttempts(), 0);
+}
+
+TEST_F(ModemTest, APinStateWithoutItsLineIsNotTakenForReady)
+{
+    ModemSimulator& sim = attach(with([](auto& c) {
+        c.pin = "1234";
+        c.answers.insert("AT+CPIN?", {"OK"});
+    }));
+    modem->setPin("1234");
+    EXPECT_FALSE(modem->connectPhone());
+    EXPECT_EQ(modem->lastError(), CommandFailed);
+    EXPECT_TRUE(modem->lastErrorText().contains("did not say whether the SIM card needs its PIN"));
+    EXPECT_EQ(sim.pinAttempts(), 0);
+    EXPECT_FALSE(sim.commands().contains("AT+CMGF=0"));
 }

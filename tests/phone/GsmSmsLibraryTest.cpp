@@ -6,7 +6,9 @@
 #include "phone/PortTest.h"
 #include "platform/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -130,4 +132,40 @@ TEST_F(GsmSmsLibraryTest, ReleasedWhileASendWaits)
     library = std::make_unique<GsmSmsLibrary>();
     library->setPort("COM5");
     EXPECT_TRUE(library->Connect()) << library->LastErrorText().toStdString();
+}
+
+TEST_F(GsmSmsLibraryTest, APhoneLeftShowingItsPromptIsBroughtBackOnConnect)
+{
+    // Another program ended between a message's command and its text.
+    QSerialPort other(sim.device());
+    ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+    other.write("AT+CMGS=20\r");
+    other.flush();
+    QByteArray seen;
+    for (int i = 0; i < 100 && !seen.contains('>'); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        other.waitForReadyRead(10);
+        seen += other.readAll();
+    }
+    ASSERT_TRUE(seen.contains('>'));
+    other.close();
+
+    // Its first "AT" is taken as message text; the next try leaves the text unsent.
+    library->setTimeout(5);
+    ASSERT_TRUE(library->Connect()) << library->LastErrorText().toStdString();
+    library->SendSms("Hello", "+15551234567", false, false);
+    EXPECT_EQ(library->LastError(), 0) << library->LastErrorText().toStdString();
+    ASSERT_EQ(sim.messages().size(), 1);
+    EXPECT_EQ(sim.messages()[0].pdu.text, "Hello");
+}
+
+TEST_F(GsmSmsLibraryTest, AMessageThatMayHaveGoneOutIsAFailureNeverSentAgain)
+{
+    sim.config().lostOutcomes = 1;  // taken, and never a word on how it went
+    library->setRetryCount(2);
+    ASSERT_TRUE(library->Connect());
+    library->SendSms("x", "+1555", false, false);
+    EXPECT_EQ(library->LastError(), gsm::MaybeSent);
+    EXPECT_TRUE(library->LastErrorText().contains("may have been sent")) << library->LastErrorText().toStdString();
+    EXPECT_EQ(sim.tries("+1555"), 1);
 }

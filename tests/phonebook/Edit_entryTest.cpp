@@ -1,4 +1,5 @@
 #include "KestaTest.h"
+#include "WidgetLists.h"
 
 #include "forms/Forms.h"
 #include "app/KestaSMS.h"
@@ -17,12 +18,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-
-// Readable failure output for texts.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -63,36 +58,10 @@ protected:
     Edit_entry& open() { return Forms::show<Edit_entry>(); }
 
     // The operator picks an entry of a choose-only list.
-    static void choose(QComboBox* combo, const QString& text)
-    {
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
-
-    static QStringList entries(const QComboBox* combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
-
-    static QStringList entries(const QListWidget* list)
-    {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->item(i)->text();
-        return texts;
-    }
-
-    static void tick(QListWidget* list, const QString& text)
-    {
-        const auto found = list->findItems(text, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << text.toStdString();
-        found.front()->setCheckState(Qt::Checked);
-    }
+    static void choose(QComboBox* combo, const QString& text) { chooseEntry(combo, text); }
+    static QStringList entries(const QComboBox* combo) { return entriesOf(combo); }
+    static QStringList entries(const QListWidget* list) { return entriesOf(list); }
+    static void tick(QListWidget* list, const QString& text) { tickEntry(list, text); }
 
     // The grid as the operator reads it, header row first.
     static QList<QStringList> grid(const Edit_entry& w)
@@ -159,8 +128,7 @@ TEST_F(EditEntryTest, LoadsWithItsFramesListsAndCounters)
     EXPECT_EQ(w.txtMsgLength->text(), QStringLiteral("50"));
     EXPECT_EQ(w.txtMsgLength1->text(), QStringLiteral("50"));
     EXPECT_TRUE(w.RowIds.empty());
-    // The search window is not part of the program yet: its button does nothing.
-    EXPECT_FALSE(w.cmd_search->isEnabled());
+    EXPECT_TRUE(w.cmd_search->isEnabled());
     EXPECT_TRUE(dialogs.boxes().empty());
 }
 
@@ -346,6 +314,15 @@ TEST_F(EditEntryTest, NewGroupRefillsTheListsAndANameOfAnExistingGroupJoinsIt)
     EXPECT_EQ(w.Combo2->count(), 3);
     EXPECT_EQ(w.Combo2->currentIndex(), 1);
     EXPECT_EQ(w.Combo2->currentText().toLower(), QStringLiteral("work"));
+
+    // Letter case is ignored in every script, not only in A-Z.
+    add(5, "Eve", "5", QString::fromUtf8("ÉMILE"));
+    w.Command4->click();
+    typeNew(w, "Fay", "6");
+    w.txt_grp->setText(QString::fromUtf8("émile"));
+    w.Command2->click();
+    EXPECT_EQ(w.Combo2->count(), 4);
+    EXPECT_EQ(w.Combo2->currentText(), QString::fromUtf8("ÉMILE"));
 }
 
 TEST_F(EditEntryTest, SavesIntoAnExistingGroupKeepItChosenAndTakeTheNextIdEachTime)

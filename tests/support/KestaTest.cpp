@@ -13,6 +13,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 void KestaTest::SetUp()
 {
     ASSERT_TRUE(folder_.isValid());

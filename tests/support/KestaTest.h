@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Texts in failure output as text, in quotes.
+void PrintTo(const QString& text, std::ostream* os);
+
 // A fresh program folder for each test: a starter database (opened as the
 // shared connection unless a test says otherwise), scripted dialogs, its own
 // second-copy lock, and a recorder in place of the log-off/shut-down launcher.

@@ -73,6 +73,10 @@ int main(int argc, char** argv)
         err << "kesta-send: give --port and either a number and a text, --command or --info (see --help).\n";
         return 2;
     }
+    if (parser.isSet("wap") && parser.isSet("flash")) {
+        err << "kesta-send: --flash cannot go with --wap: a WAP push is never a flash message.\n";
+        return 2;
+    }
 
     auto modem = gsm::Modem::create();
     modem->setProgramFolder(QCoreApplication::applicationDirPath());
@@ -97,7 +101,9 @@ int main(int argc, char** argv)
 
     if (!modem->connectPhone())
         return report(*modem);
-    out << "Connected to " << modem->model() << " on " << modem->port() << Qt::endl;
+    const QString model = modem->model();
+    out << "Connected to " << (model.isEmpty() ? QString("a phone of unknown model") : model) << " on "
+        << modem->port() << Qt::endl;
 
     if (parser.isSet("command")) {
         const QString reply = modem->sendCommand(parser.value("command"));

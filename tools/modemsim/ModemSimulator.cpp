@@ -1,6 +1,7 @@
 #include "ModemSimulator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace modemsim {
 
@@ -32,8 +35,21 @@ QByteArray unquoted(QByteArray v)
 
 }  // namespace
 
+QList<QByteArray> chattyPhone()
+{
+    return {
+        "+CMTI: \"SM\",3",
+        "RING",
+        "+CREG: 1",
+        // A status report in PDU mode: its PDU follows on a line of its own.
+        "+CDS: 25\r\n0791947106004034060A91515521436500004240115183530042401151835300",
+        "+CDSI: \"SM\",4",
+        "+CLIP: \"+15557654321\",145",
+    };
+}
+
 ModemSimulator::ModemSimulator(Config config, QObject* parent)
-    : QObject(parent), m_config(std::move(config))
+    : QObject(parent), m_config(std::move(config)), m_pinTriesLeft(m_config.pinTries)
 {
 }
 
@@ -102,6 +118,10 @@ void ModemSimulator::hangUp()
 
 void ModemSimulator::write(const QByteArray& bytes)
 {
+    if (m_holding) {
+        m_held += bytes;
+        return;
+    }
     if (m_master < 0 || m_silent)
         return;
     qsizetype done = 0;
@@ -119,7 +139,28 @@ void ModemSimulator::write(const QByteArray& bytes)
 
 void ModemSimulator::reply(const QByteArray& text)
 {
+    chatter();
     write("\r\n" + text + "\r\n");
+}
+
+void ModemSimulator::chatter()
+{
+    if (!m_config.unsolicited.isEmpty())
+        write("\r\n" + m_config.unsolicited[m_unsolicitedNext++ % m_config.unsolicited.size()] + "\r\n");
+}
+
+void ModemSimulator::answerLater(int delayMs, const QList<QByteArray>& lines)
+{
+    m_busy = true;
+    QElapsedTimer held;
+    held.start();
+    QTimer::singleShot(delayMs, this, [this, lines, held] {
+        m_busy = false;
+        m_heldBackUs += held.nsecsElapsed() / 1000;
+        for (const QByteArray& line : lines)
+            reply(line);
+        process();
+    });
 }
 
 void ModemSimulator::error()
@@ -194,8 +235,22 @@ void ModemSimulator::process()
         if (m_echo)
             write(line + '\r');
         line = line.trimmed();
-        if (!line.isEmpty())
-            handleCommand(line);
+        if (line.isEmpty())
+            continue;
+        const bool slowWaking = !m_firstAnswered && m_config.firstReplyDelayMs > 0;
+        m_firstAnswered = true;
+        m_holding = slowWaking;
+        handleCommand(line);
+        if (slowWaking) {
+            m_holding = false;
+            const QByteArray held = std::exchange(m_held, {});
+            m_busy = true;
+            QTimer::singleShot(m_config.firstReplyDelayMs, this, [this, held] {
+                m_busy = false;
+                write(held);
+                process();
+            });
+        }
     }
 }
 
@@ -215,11 +270,21 @@ void ModemSimulator::handleCommand(const QByteArray& line)
     const bool needsSim = starts("+CMGF") || starts("+CMGS") || starts("+CIMI") || starts("+CSCA")
                           || starts("+CMMS") || starts("+CSMS") || starts("+CSMP");
 
+    if (!m_config.hangUpOn.isEmpty() && upper == m_config.hangUpOn.toUpper()) {
+        write("\r\nKes");  // the line goes dead in the middle of the answer
+        hangUp();
+        return;
+    }
+    if (const auto odd = m_config.answers.constFind(upper); odd != m_config.answers.constEnd()) {
+        for (const QByteArray& answer : *odd)
+            reply(answer);
+        return;
+    }
     if (cmd.isEmpty() || is("V1") || is("&F")) {
         ok();
     } else if (is("E0") || is("E1") || is("E")) {
         ok();
-        m_echo = cmd == "E1";
+        m_echo = cmd == "E1" || m_config.keepsEcho;
     } else if (is("Z")) {
         m_echo = true;
         ok();
@@ -237,11 +302,26 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             cmeError(3);
         else if (unquoted(arg.split(',').first()) == m_config.pin.toLatin1()) {
             m_pinEntered = true;
+            m_pinTriesLeft = m_config.pinTries;
             ok();
         } else {
-            if (m_pinAttempts >= 3)
+            if (--m_pinTriesLeft <= 0)
                 m_pukLocked = true;
             cmeError(16);
+        }
+    } else if (starts("+CPINR")) {
+        if (!m_config.reportsPinTries) {
+            error();
+        } else {
+            reply("+CPINR: SIM PIN," + QByteArray::number(m_pinTriesLeft) + ',' + QByteArray::number(m_config.pinTries));
+            ok();
+        }
+    } else if (is("+CCID")) {
+        if (m_config.iccid.isEmpty()) {
+            error();
+        } else {
+            reply("+CCID: " + m_config.iccid.toLatin1());
+            ok();
         }
     } else if (needsSim && !simReady()) {
         if (starts("+CMGS"))
@@ -333,6 +413,7 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             m_textNumber = QString::fromLatin1(unquoted(arg.split(',').first()));
             m_entry = Entry::Text;
         }
+        chatter();
         write("\r\n> ");
     } else {
         error();
@@ -390,25 +471,25 @@ void ModemSimulator::handleBody(const QByteArray& body)
             hangUp();
         return;
     }
-    QByteArray outcome;
+    QList<QByteArray> outcome;
     if (const auto f = m_config.failures.constFind(number);
         f != m_config.failures.constEnd() && (f->times < 0 || tries <= f->times)) {
-        outcome = "+CMS ERROR: " + QByteArray::number(f->cmsError);
+        outcome = {f->answer.isEmpty() ? "+CMS ERROR: " + QByteArray::number(f->cmsError) : f->answer};
     } else {
         m_messages.append(message);
         m_reference = (m_reference + 1) % 256;
-        outcome = "+CMGS: " + QByteArray::number(m_reference) + "\r\n\r\nOK";
+        outcome = {"+CMGS: " + QByteArray::number(m_reference), "OK"};
+        if (m_lostOutcomes < m_config.lostOutcomes) {
+            ++m_lostOutcomes;
+            return;
+        }
     }
-    if (m_config.sendDelayMs <= 0) {
-        reply(outcome);
+    if (m_config.sendDelayMs > 0) {
+        answerLater(m_config.sendDelayMs, outcome);
         return;
     }
-    m_busy = true;
-    QTimer::singleShot(m_config.sendDelayMs, this, [this, outcome] {
-        m_busy = false;
-        reply(outcome);
-        process();
-    });
+    for (const QByteArray& line : outcome)
+        reply(line);
 }
 
 }  // namespace modemsim

@@ -20,12 +20,17 @@ class QSocketNotifier;
 namespace modemsim {
 
 struct Failure {
-    int cmsError = 1;  // the +CMS ERROR given
-    int times = -1;    // how many tries fail before one passes; -1 every try
+    Failure(int cms = 1, int tries = -1, QByteArray odd = {}) : cmsError(cms), times(tries), answer(std::move(odd)) {}
+    int cmsError;       // the +CMS ERROR given
+    int times;          // how many tries fail before one passes; -1 every try
+    QByteArray answer;  // given instead of "+CMS ERROR: <cmsError>" when set (a modem's odd answer)
 };
 
 struct Config {
     QString pin;  // empty: the SIM needs none
+    int pinTries = 3;                 // wrong PINs before the SIM wants its PUK
+    bool reportsPinTries = true;      // answers AT+CPINR with the attempts left
+    QString iccid = "8949020012345678901";  // empty: AT+CCID is refused
     QString manufacturer = "Kesta Devices";
     QString model = "KM-100";
     QString firmware = "KM100_1.02";
@@ -41,7 +46,16 @@ struct Config {
     int sendDelayMs = 0;              // a slow network: wait before the reply to a message
     int dropAfter = -1;               // messages accepted before the link drops (-1 never)
     bool dropSilently = false;        // the modem then stops answering instead of hanging up
+    int lostOutcomes = 0;             // messages sent whose outcome the modem never tells
+    int firstReplyDelayMs = 0;        // a modem slow to wake: its first answer comes this late
+    QList<QByteArray> unsolicited;    // lines it volunteers, one before every line it answers
+    bool keepsEcho = false;           // ignores ATE0, so commands and message bodies are echoed
+    QByteArray hangUpOn;              // a command answered only in part before the line goes dead
+    QHash<QByteArray, QList<QByteArray>> answers;  // by command in capitals: odd answers given instead
 };
+
+// Unsolicited lines a phone sends while messages and calls come in.
+QList<QByteArray> chattyPhone();
 
 struct Message {
     gsm::DecodedSubmit pdu;  // what the message carried (text mode: number, text, coding)
@@ -63,11 +77,15 @@ public:
     Config& config() { return m_config; }
     void hangUp();   // as a cable pulled out: the line goes dead at once
     void setSilent(bool silent) { m_silent = silent; }
+    // Puts bytes on the line unasked (noise, a flood); they must fit the line's buffer.
+    void volunteer(const QByteArray& bytes) { write(bytes); }
 
     const QStringList& commands() const { return m_commands; }  // every command line received
     const QList<Message>& messages() const { return m_messages; }
     int pinAttempts() const { return m_pinAttempts; }
     int tries(const QString& number) const { return m_tries.value(number); }
+    // How long the answers to messages were actually held back in all (a timer fires late on a busy machine).
+    qint64 heldBackUs() const { return m_heldBackUs; }
 
 signals:
     void received(const QString& line);  // a command or a message body, as logged
@@ -82,6 +100,8 @@ private:
     void cmsError(int code);
     void cmeError(int code);
     void write(const QByteArray& bytes);
+    void answerLater(int delayMs, const QList<QByteArray>& lines);
+    void chatter();  // the next unsolicited line, where the phone volunteers them
     bool simReady() const { return m_pinEntered || m_config.pin.isEmpty(); }
     void process();
 
@@ -98,6 +118,12 @@ private:
     int m_mode = 0;  // +CMGF
     bool m_pinEntered = false;
     int m_pinAttempts = 0;
+    int m_pinTriesLeft = 0;
+    int m_unsolicitedNext = 0;
+    int m_lostOutcomes = 0;
+    bool m_firstAnswered = false;
+    bool m_holding = false;      // answers are kept back in m_held
+    QByteArray m_held;
     bool m_pukLocked = false;
     bool m_silent = false;
     bool m_busy = false;  // a reply is still on its way: input waits
@@ -113,6 +139,7 @@ private:
     QList<Message> m_messages;
     QHash<QString, int> m_tries;
     int m_reference = 0;
+    qint64 m_heldBackUs = 0;
 };
 
 }  // namespace modemsim

@@ -40,7 +40,15 @@ int main(int argc, char** argv)
     const QCommandLineOption textOnly("text-only", "Offer text mode only (no PDU mode).");
     const QCommandLineOption pduOnly("pdu-only", "Offer PDU mode only.");
     const QCommandLineOption logFile("log", "Also write the log to FILE.", "file");
-    parser.addOptions({link, pin, model, maker, battery, signal, op, fail, slow, dropAfter, silent, textOnly, pduOnly, logFile});
+    const QCommandLineOption pinTries("pin-tries", "Wrong PINs before the SIM wants its PUK.", "n", "3");
+    const QCommandLineOption iccid("iccid", "The SIM's ICCID (empty: AT+CCID is refused).", "digits", "8949020012345678901");
+    const QCommandLineOption firstDelay("first-delay", "Answer the first command this late (a modem slow to wake).", "ms", "0");
+    const QCommandLineOption lostOutcomes("lose-outcomes", "Send the first N messages without ever answering them.", "n", "0");
+    const QCommandLineOption chatty("chatty", "Volunteer unsolicited lines (+CMTI, RING, +CREG ...) before every answer.");
+    const QCommandLineOption echo("keep-echo", "Ignore ATE0: echo commands and message bodies.");
+    const QCommandLineOption hangUpOn("hang-up-on", "Hang up in the middle of the answer to COMMAND.", "command");
+    parser.addOptions({link, pin, model, maker, battery, signal, op, fail, slow, dropAfter, silent, textOnly, pduOnly, logFile,
+                       pinTries, iccid, firstDelay, lostOutcomes, chatty, echo, hangUpOn});
     parser.process(app);
 
     modemsim::Config config;
@@ -55,6 +63,14 @@ int main(int argc, char** argv)
     config.dropSilently = parser.isSet(silent);
     config.pduMode = !parser.isSet(textOnly);
     config.textMode = !parser.isSet(pduOnly);
+    config.pinTries = parser.value(pinTries).toInt();
+    config.iccid = parser.value(iccid);
+    config.firstReplyDelayMs = parser.value(firstDelay).toInt();
+    config.lostOutcomes = parser.value(lostOutcomes).toInt();
+    if (parser.isSet(chatty))
+        config.unsolicited = modemsim::chattyPhone();
+    config.keepsEcho = parser.isSet(echo);
+    config.hangUpOn = parser.value(hangUpOn).toLatin1();
     for (const QString& f : parser.values(fail)) {
         const QStringList kv = f.split('=');
         const QStringList codeTimes = kv.value(1).split('/');

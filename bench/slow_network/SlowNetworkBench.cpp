@@ -1,0 +1,166 @@
+// A group send of 50 messages from the send window through the real phone
+// library to the simulated modem on a pseudo-terminal, whose network answers
+// each AT+CMGS after 200 ms. The modem should be the only limit: "ratio" is
+// the batch's time over 50 x 200 ms, and should stay at or below 1.01.
+
+#include "BenchSupport.h"
+#include "ModemSimulator.h"
+
+#include "db/Database.h"
+#include "forms/Forms.h"
+#include "messaging/frmMain.h"
+#include "phone/SmsLibrary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kMessages = 50;
+constexpr int kNetworkMs = 200;
+const QString kGroup = QStringLiteral("Customers");
+
+// The simulated modem runs on a thread of its own, as a real one runs beside
+// the program: its network delay must not wait for the program's painting.
+modemsim::ModemSimulator* simulator = nullptr;
+
+// Runs `read` on the modem's thread and hands back what it gave.
+template <class F>
+auto onModem(F read)
+{
+    decltype(read()) value{};
+    QMetaObject::invokeMethod(simulator, [&] { value = read(); }, Qt::BlockingQueuedConnection);
+    return value;
+}
+
+qint64 heldBackUs()
+{
+    return onModem([] { return simulator->heldBackUs(); });
+}
+
+qsizetype messagesTaken()
+{
+    return onModem([] { return simulator->messages().size(); });
+}
+
+// "ratio": the batch's time over 50 x 200 ms. The simulator's own timer fires
+// late on a busy machine, so "modem_ratio" divides by the time it actually held
+// its answers back, and "own_ms" is what each message cost beyond that.
+void report(benchmark::State& state, qint64 batchMs, qint64 heldBackUs)
+{
+    const double messages = double(state.iterations()) * kMessages;
+    state.SetItemsProcessed(state.iterations() * kMessages);
+    state.counters["ratio"] = double(batchMs) / (messages * kNetworkMs);
+    state.counters["modem_ratio"] = double(batchMs) * 1000 / double(heldBackUs);
+    state.counters["own_ms"] = (double(batchMs) - double(heldBackUs) / 1000) / messages;
+}
+
+NoBoxes boxes;  // boxes would stop the batch; none is expected
+
+// The 50 messages through the library alone, called as the send window calls
+// it (first, so the window's own library finds the port free afterwards).
+void BM_LibraryOverASlowNetwork(benchmark::State& state)
+{
+    const std::unique_ptr<SmsLibrary> library = createSmsLibrary();
+    library->setPort(QStringLiteral("COM1"));
+    qint64 batchMs = 0;
+    const qint64 heldBefore = heldBackUs();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!library->Connect())
+            state.SkipWithError("no connection");
+        for (int i = 0; i < kMessages; ++i) {
+            library->setConcatenate(true);
+            library->setDataCoding(7);
+            library->setValidityPeriod(QString());
+            library->SendSms(QStringLiteral("Your order has shipped."), QStringLiteral("+4477009%1").arg(i, 5, 10, QLatin1Char('0')), false, false);
+            if (library->LastError() != 0)
+                state.SkipWithError(qPrintable(library->LastErrorText()));
+        }
+        batchMs += clock.elapsed();
+    }
+    report(state, batchMs, heldBackUs() - heldBefore);
+}
+BENCHMARK(BM_LibraryOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GroupSendOverASlowNetwork(benchmark::State& state)
+{
+    frmMain& w = Forms::get<frmMain>();
+    chooseRange(w, kMessages);
+    qint64 batchMs = 0;
+    const qint64 heldBefore = heldBackUs();
+    for (auto _ : state) {
+        const qsizetype before = messagesTaken();
+        QElapsedTimer clock;
+        clock.start();
+        w.cmdSendMsg_Click();
+        batchMs += clock.elapsed();
+        if (messagesTaken() - before != kMessages)
+            state.SkipWithError("the batch did not go through");
+        betweenBatches(state);
+    }
+    if (boxes.shown > 0)
+        state.SkipWithError("a box was shown");
+    report(state, batchMs, heldBackUs() - heldBefore);
+}
+BENCHMARK(BM_GroupSendOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QTemporaryDir folder;
+    platform::setDialogs(&boxes);
+    if (!openBenchDatabase(folder.path()))
+        return 1;
+    addBenchMembers(kGroup, kMessages, 1, [](int i) { return i; });
+
+    // The starter database names COM1: the simulator is linked as that port.
+    modemsim::Config config;
+    config.sendDelayMs = kNetworkMs;
+    QThread thread;
+    thread.start();
+    QString error;
+    bool started = false;
+    QObject onThread;
+    onThread.moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        &onThread,
+        [&] {
+            auto* sim = new modemsim::ModemSimulator(config);
+            started = sim->start(&error) &&
+                      sim->linkAs(QDir(folder.path()).filePath(QStringLiteral("ports/com1")), &error);
+            simulator = sim;
+        },
+        Qt::BlockingQueuedConnection);
+    if (!started) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+
+    openSendWindow(kGroup, QStringLiteral("Your order has shipped and arrives on Thursday."));
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    unloadBenchWindows();
+    QMetaObject::invokeMethod(simulator, [] { delete simulator; }, Qt::BlockingQueuedConnection);
+    simulator = nullptr;
+    thread.quit();
+    thread.wait();
+    platform::setDialogs(nullptr);
+    db::close();
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// PINs a SIM refused, remembered across runs of the program and of
+// kesta-send, so a wrong PIN is never entered twice and the SIM never walks
+// into its PUK lock by our own retries. A SIM is named by its ICCID where the
+// modem gives it, else by its port. The file keeps salted hashes only, never
+// a PIN or an ICCID.
+namespace gsm {
+
+class PinMemory {
+public:
+    // $XDG_STATE_HOME/kestasms/refused-pins, or ~/.local/state/kestasms/refused-pins.
+    static QString defaultPath();
+
+    explicit PinMemory(QString path = defaultPath());
+    QString path() const { return m_path; }
+
+    bool refused(const QString& sim, const QString& pin) const;
+    // False when the file could not be written (the refusal then holds for this run only).
+    bool remember(const QString& sim, const QString& pin);
+    // The SIM took a PIN: what it refused before no longer matters.
+    void forget(const QString& sim);
+
+private:
+    struct Entry {
+        QByteArray sim;   // hash naming the SIM
+        QByteArray salt;
+        QByteArray hash;  // of the salt, the SIM and the PIN
+    };
+    QList<Entry> load() const;
+    bool save(const QList<Entry>& entries) const;
+
+    QString m_path;
+};
+
+}  // namespace gsm

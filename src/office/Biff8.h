@@ -1,0 +1,34 @@
+#pragma once
+
+// The records of an .xls workbook (BIFF8, and BIFF5 for reading): the Workbook
+// stream written from sheets of texts, and read back into the texts a sheet shows.
+
+#include "office/Sheet.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace office {
+
+// The most a BIFF8 sheet holds.
+inline constexpr int kBiff8MaxRows = 65536;
+inline constexpr int kBiff8MaxColumns = 256;
+
+struct NamedSheet {
+    QString name;
+    const Sheet* sheet = nullptr;
+};
+
+// The Workbook stream of sheets whose cells are texts, `active` the sheet
+// shown first. Throws office::Error when a sheet is larger than BIFF8 allows.
+QByteArray biff8Workbook(const std::vector<NamedSheet>& sheets, int active = 0);
+
+// The cells of the sheet the workbook marks active (else its first worksheet),
+// as texts: numbers as a sheet shows them, dates as yyyy-MM-dd, the cached
+// results of formulas. A damaged stream throws office::Error.
+Sheet biffActiveSheet(const QByteArray& stream);
+
+}  // namespace office

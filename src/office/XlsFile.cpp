@@ -1,0 +1,45 @@
+#include "office/XlsFile.h"
+
+#include "office/Biff8.h"
+#include "office/CompoundFile.h"
+#include "office/Workbook.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace office {
+
+namespace {
+
+// Larger .xls files are not read: BIFF8 sheets hold 65,536 rows at most.
+constexpr qint64 kMaxXlsBytes = 512LL * 1024 * 1024;
+
+}  // namespace
+
+Sheet readXls(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The file cannot be opened: %1").arg(file.errorString()));
+    if (file.size() > kMaxXlsBytes)
+        throw Error(QStringLiteral("The .xls file is larger than any workbook this program reads."));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    std::optional<QByteArray> stream = compoundStream(bytes, QStringLiteral("Workbook"));
+    if (!stream)
+        stream = compoundStream(bytes, QStringLiteral("Book"));
+    if (!stream)
+        throw Error(QStringLiteral("The .xls workbook cannot be read: it holds no workbook."));
+    return biffActiveSheet(*stream);
+}
+
+void writeXls(const QString& path, const Sheet& sheet)
+{
+    const QByteArray bytes =
+        compoundFile(QStringLiteral("Workbook"), biff8Workbook({NamedSheet{QStringLiteral("Sheet1"), &sheet}}));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("The workbook cannot be saved as \"%1\": %2").arg(path, file.errorString()));
+}
+
+}  // namespace office

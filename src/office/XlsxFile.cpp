@@ -1,0 +1,411 @@
+#include "office/XlsxFile.h"
+
+#include "office/NumberFormats.h"
+#include "office/Workbook.h"
+#include "office/ZipArchive.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace office {
+
+namespace {
+
+// What a part may unpack to: generous for a sheet of a million rows, small
+// against a zip bomb.
+constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
+
+[[noreturn]] void damaged(const QString& part, const QString& why)
+{
+    throw Error(QStringLiteral("The .xlsx workbook cannot be read: %1 (%2).").arg(why, part));
+}
+
+// One XML part of the package, read as a stream.
+class Part {
+public:
+    Part(const ZipArchive& zip, const QString& name) : name_(name), device_(zip.open(name, kMaxPartBytes))
+    {
+        if (device_)
+            xml.setDevice(device_.get());
+    }
+
+    bool exists() const { return device_ != nullptr; }
+
+    // Call after reading: a device or XML error throws.
+    void check() const
+    {
+        if (!xml.hasError())
+            return;
+        if (!device_->errorString().isEmpty() && device_->errorString() != QLatin1String("Unknown error"))
+            damaged(name_, device_->errorString());
+        damaged(name_, xml.errorString());
+    }
+
+    QXmlStreamReader xml;
+
+private:
+    QString name_;
+    std::unique_ptr<QIODevice> device_;
+};
+
+QStringView attribute(const QXmlStreamAttributes& attributes, QLatin1StringView name)
+{
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.name() == name)
+            return a.value();
+    }
+    return {};
+}
+
+// A relationship id is r:id in either the transitional or the strict namespace.
+QStringView relationshipId(const QXmlStreamReader& xml)
+{
+    for (const QXmlStreamAttribute& a : xml.attributes()) {
+        if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("relationships")))
+            return a.value();
+    }
+    return {};
+}
+
+// Excel writes characters XML cannot carry as _xHHHH_.
+QString unescape(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' && text.at(i + 6) == u'_') {
+            bool ok = false;
+            const ushort code = QStringView(text).sliced(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out.append(QChar(code));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(text.at(i));
+    }
+    return out;
+}
+
+struct Relationship {
+    QString type;
+    QString target;  // the part's name in the package
+};
+
+QString folderOf(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString relsOf(const QString& part)
+{
+    return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
+}
+
+QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& source)
+{
+    QHash<QString, Relationship> rels;
+    Part part(zip, relsOf(source));
+    if (!part.exists())
+        return rels;
+    while (!part.xml.atEnd()) {
+        if (part.xml.readNext() != QXmlStreamReader::StartElement || part.xml.name() != QLatin1String("Relationship"))
+            continue;
+        if (attribute(part.xml.attributes(), QLatin1String("TargetMode")) == QLatin1String("External"))
+            continue;
+        QString target = attribute(part.xml.attributes(), QLatin1String("Target")).toString();
+        target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folderOf(source) + target;
+        target = QDir::cleanPath(target);
+        if (target.startsWith(QLatin1String("../")))
+            continue;
+        rels.insert(attribute(part.xml.attributes(), QLatin1String("Id")).toString(),
+                    Relationship{attribute(part.xml.attributes(), QLatin1String("Type")).toString(), target});
+    }
+    part.check();
+    return rels;
+}
+
+QString findTarget(const QHash<QString, Relationship>& rels, QLatin1StringView typeEnd)
+{
+    for (const Relationship& r : rels) {
+        if (r.type.endsWith(typeEnd))
+            return r.target;
+    }
+    return QString();
+}
+
+struct WorkbookInfo {
+    std::vector<QString> sheetIds;  // relationship ids in tab order
+    int activeTab = 0;
+    bool date1904 = false;
+};
+
+WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
+{
+    WorkbookInfo info;
+    Part part(zip, name);
+    if (!part.exists())
+        damaged(name, QStringLiteral("the workbook part is missing"));
+    bool sawView = false;
+    while (!part.xml.atEnd()) {
+        if (part.xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView element = part.xml.name();
+        if (element == QLatin1String("sheet")) {
+            info.sheetIds.push_back(relationshipId(part.xml).toString());
+        } else if (element == QLatin1String("workbookView") && !sawView) {
+            sawView = true;
+            info.activeTab = attribute(part.xml.attributes(), QLatin1String("activeTab")).toInt();
+        } else if (element == QLatin1String("workbookPr")) {
+            const QStringView d = attribute(part.xml.attributes(), QLatin1String("date1904"));
+            info.date1904 = d == QLatin1String("1") || d == QLatin1String("true");
+        }
+    }
+    part.check();
+    return info;
+}
+
+// The text of a string element (shared or inline): its runs joined, without the
+// phonetic readings shown above East Asian text. Reads to the element's end.
+QString richText(QXmlStreamReader& xml, QLatin1StringView element)
+{
+    QString text;
+    int phonetic = 0;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == element)
+                break;
+        }
+    }
+    return text;
+}
+
+std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& name)
+{
+    std::vector<QString> strings;
+    if (name.isEmpty())
+        return strings;
+    Part part(zip, name);
+    if (!part.exists())
+        return strings;
+    while (!part.xml.atEnd()) {
+        if (part.xml.readNext() == QXmlStreamReader::StartElement && part.xml.name() == QLatin1String("si"))
+            strings.push_back(unescape(richText(part.xml, QLatin1String("si"))));
+    }
+    part.check();
+    return strings;
+}
+
+// The date kind of each cell format, by its index.
+std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
+{
+    std::vector<DateKind> kinds;
+    if (name.isEmpty())
+        return kinds;
+    Part part(zip, name);
+    if (!part.exists())
+        return kinds;
+    QHash<int, DateKind> custom;
+    bool inCellFormats = false;
+    while (!part.xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = part.xml.readNext();
+        if (token == QXmlStreamReader::EndElement && part.xml.name() == QLatin1String("cellXfs"))
+            inCellFormats = false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView element = part.xml.name();
+        if (element == QLatin1String("numFmt")) {
+            custom.insert(attribute(part.xml.attributes(), QLatin1String("numFmtId")).toInt(),
+                          formatKind(attribute(part.xml.attributes(), QLatin1String("formatCode")).toString()));
+        } else if (element == QLatin1String("cellXfs")) {
+            inCellFormats = true;
+        } else if (element == QLatin1String("xf") && inCellFormats) {
+            const int id = attribute(part.xml.attributes(), QLatin1String("numFmtId")).toInt();
+            kinds.push_back(custom.contains(id) ? custom.value(id) : builtInKind(id));
+        }
+    }
+    part.check();
+    return kinds;
+}
+
+struct SheetContext {
+    const std::vector<QString>& strings;
+    const std::vector<DateKind>& styles;
+    bool date1904;
+};
+
+QString cellValue(QStringView type, const QString& value, int style, const SheetContext& context,
+                  const QString& part)
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const qsizetype index = value.toLongLong(&ok);
+        if (!ok || index < 0 || std::size_t(index) >= context.strings.size())
+            damaged(part, QStringLiteral("a cell names a shared text that does not exist"));
+        return context.strings[std::size_t(index)];
+    }
+    if (type == QLatin1String("b"))
+        return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("inlineStr"))
+        return unescape(value);
+    if (type == QLatin1String("d")) {
+        const QDateTime at = QDateTime::fromString(value, Qt::ISODate);
+        if (!at.isValid())
+            return value;
+        return at.time() == QTime(0, 0) ? at.date().toString(Qt::ISODate)
+                                        : at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (value.isEmpty())
+        return QString();
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok)
+        return value;
+    const DateKind kind =
+        style >= 0 && std::size_t(style) < context.styles.size() ? context.styles[std::size_t(style)] : DateKind::None;
+    return kind == DateKind::None ? numberText(number) : dateText(number, kind, context.date1904);
+}
+
+Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetContext& context)
+{
+    Sheet sheet;
+    Part part(zip, name);
+    if (!part.exists())
+        damaged(name, QStringLiteral("the sheet is missing"));
+    QXmlStreamReader& xml = part.xml;
+    int row = 0;
+    int column = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == QLatin1String("row")) {
+            // A row without its number follows the one before.
+            bool ok = false;
+            const int r = attribute(attributes, QLatin1String("r")).toInt(&ok);
+            row = ok ? r : row + 1;
+            column = 0;
+            continue;
+        }
+        if (xml.name() != QLatin1String("c"))
+            continue;
+        const std::optional<CellRef> ref = parseCellRef(attribute(attributes, QLatin1String("r")));
+        if (ref) {
+            row = ref->row;
+            column = ref->column;
+        } else {
+            row = std::max(row, 1);
+            ++column;
+        }
+        const QString type = attribute(attributes, QLatin1String("t")).toString();
+        bool styled = false;
+        const int style = attribute(attributes, QLatin1String("s")).toInt(&styled);
+        QString value;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("v"))
+                value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else if (xml.name() == QLatin1String("is"))
+                value = richText(xml, QLatin1String("is"));
+            else
+                xml.skipCurrentElement();
+        }
+        const QString text = cellValue(type, value, styled ? style : 0, context, name);
+        if (!text.isEmpty() && row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns)
+            sheet.set(row, column, text.left(kMaxCellText));
+    }
+    part.check();
+    return sheet;
+}
+
+}  // namespace
+
+Sheet readXlsx(const QString& path)
+{
+    const ZipArchive zip(path);
+    QString workbookName = findTarget(readRelationships(zip, QString()), QLatin1String("/officeDocument"));
+    if (workbookName.isEmpty())
+        workbookName = QStringLiteral("xl/workbook.xml");
+    const WorkbookInfo info = readWorkbook(zip, workbookName);
+    const QHash<QString, Relationship> rels = readRelationships(zip, workbookName);
+
+    const auto worksheet = [&](const QString& id) {
+        const Relationship r = rels.value(id);
+        return r.type.endsWith(QLatin1String("/worksheet")) ? r.target : QString();
+    };
+    QString sheetName;
+    if (info.activeTab >= 0 && std::size_t(info.activeTab) < info.sheetIds.size())
+        sheetName = worksheet(info.sheetIds[std::size_t(info.activeTab)]);
+    for (std::size_t i = 0; sheetName.isEmpty() && i < info.sheetIds.size(); ++i)
+        sheetName = worksheet(info.sheetIds[i]);
+    if (sheetName.isEmpty())
+        damaged(workbookName, QStringLiteral("the workbook has no worksheet"));
+
+    const std::vector<QString> strings = readSharedStrings(zip, findTarget(rels, QLatin1String("/sharedStrings")));
+    const std::vector<DateKind> styles = readStyles(zip, findTarget(rels, QLatin1String("/styles")));
+    return readWorksheet(zip, sheetName, SheetContext{strings, styles, info.date1904});
+}
+
+void writeXlsx(const QString& path, const Sheet& sheet)
+{
+    const auto fail = [&](const QString& why) {
+        throw Error(QStringLiteral("The workbook cannot be saved as \"%1\": %2").arg(path, why));
+    };
+    // Written beside the target and moved over it once complete.
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temporary.open())
+        fail(temporary.errorString());
+    temporary.close();
+    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
+
+    lxw_workbook* workbook = workbook_new(temporaryName.constData());
+    if (!workbook)
+        fail(QStringLiteral("out of memory"));
+    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, "Sheet1");
+    lxw_error error = worksheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
+    for (auto cell = sheet.cells().begin(); error == LXW_NO_ERROR && cell != sheet.cells().end(); ++cell) {
+        error = worksheet_write_string(worksheet, lxw_row_t(Sheet::rowOf(cell->first) - 1),
+                                       lxw_col_t(Sheet::columnOf(cell->first) - 1), cell->second.toUtf8().constData(),
+                                       nullptr);
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (error == LXW_NO_ERROR)
+        error = closed;
+    if (error != LXW_NO_ERROR)
+        fail(QString::fromUtf8(lxw_strerror(error)));
+
+    const QFileDevice::Permissions permissions =
+        target.exists() ? QFile::permissions(path)
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                              QFileDevice::ReadOther;
+    QFile::setPermissions(temporary.fileName(), permissions);
+    if (std::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+}  // namespace office

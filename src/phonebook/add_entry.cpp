@@ -1,0 +1,501 @@
+#include "phonebook/add_entry.h"
+
+#include "forms/WindowParts.h"
+
+#include "app/Module1.h"
+#include "controls/button/KestaButton.h"
+#include "db/Database.h"
+#include "db/Statements.h"
+#include "office/Workbook.h"
+#include "platform/Dialogs.h"
+#include "platform/RegularFile.h"
+#include "platform/TextFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+#include <limits>
+#include <stdexcept>
+
+using platform::MsgBox;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using namespace ui;
+
+namespace {
+
+const QString kTitle = QStringLiteral("KestaSMS");
+const QString kExcelFilter = QStringLiteral("Excel(*.xls);;Excel(*.xlsx)");
+const QString kNewGroupHint = QStringLiteral("Enter Name of New Group");
+// Ten empty name cells in a row end the sheet: the empty one and the nine after it.
+constexpr int kEmptyRowsAfter = 9;
+// A vCard file larger than this is no phone's contact backup.
+constexpr qint64 kMaxVcfBytes = 64LL * 1024 * 1024;
+
+// Blanks only, as the operator's boxes are trimmed: tabs and other white space stay.
+QString trimSpaces(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ')
+        ++first;
+    while (last > first && text.at(last - 1) == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+// ".vcf" in any case of its ASCII letters; no other character stands for them.
+bool isVcfName(const QString& name)
+{
+    if (name.size() < 4)
+        return false;
+    const QStringView tail = QStringView(name).last(4);
+    return tail.at(0) == u'.' && (tail.at(1) == u'v' || tail.at(1) == u'V') &&
+           (tail.at(2) == u'c' || tail.at(2) == u'C') && (tail.at(3) == u'f' || tail.at(3) == u'F');
+}
+
+// Lines end at CR LF, at CR, or at LF alone (vCards written on Unix).
+QStringList lines(const QString& text)
+{
+    QStringList result;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        result << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        result << text.mid(start);
+    return result;
+}
+
+void fillGroups(QComboBox* combo, const QStringList& groups)
+{
+    combo->clear();
+    combo->addItems(groups);
+    combo->setCurrentIndex(-1);
+}
+
+QListWidgetItem* checkItem(QListWidget* list, const QString& text, Qt::CheckState state)
+{
+    auto* item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(state);
+    return item;
+}
+
+// The next contact id of a run that takes it once and counts on; ids are 32-bit.
+qint32 takeId(qint64& next)
+{
+    if (next > std::numeric_limits<qint32>::max())
+        throw db::Error(-1, QStringLiteral("No contact id is left: the highest id is in use."));
+    return qint32(next++);
+}
+
+}  // namespace
+
+add_entry::add_entry() : Form(Kind::Child)
+{
+    setWindowTitle(QStringLiteral("Import External Data"));
+
+    Frame2 = frame(this, QStringLiteral("Import/Export"), twips(120, 120, 11400, 7320));
+    Option1 = place(new QRadioButton(QStringLiteral("Import"), Frame2), twips(360, 360, 1500, 300));
+    Option2 = place(new QRadioButton(QStringLiteral("Export"), Frame2), twips(2040, 360, 1500, 300));
+    Option3 = place(new QRadioButton(QStringLiteral("Import .vcf files"), Frame2), twips(3720, 360, 2700, 300));
+    Option1->setChecked(true);
+
+    const QRect modeFrame = twips(240, 840, 10920, 6240);
+
+    Frame_import = frame(Frame2, QStringLiteral("Import Contacts From MS Excel File"), modeFrame);
+    Label3 = label(Frame_import, QStringLiteral("Title [ Columns ] in Excel Sheet"), twips(240, 420, 4200, 315));
+    Label1 = label(Frame_import, QStringLiteral("Name"), twips(480, 900, 1800, 315));
+    Text1 = textBox(Frame_import, twips(2400, 860, 900, 345), QStringLiteral("A"));
+    Text1->setToolTip(QStringLiteral("Column Title for the Name in Excel Sheet"));
+    Label2 = label(Frame_import, QStringLiteral("Mobile no."), twips(480, 1380, 1800, 315));
+    text2 = textBox(Frame_import, twips(2400, 1340, 900, 345), QStringLiteral("B"));
+    text2->setToolTip(QStringLiteral("Column Title for the Mobile Number in Excel Sheet"));
+    Label4 = label(Frame_import, QStringLiteral("Add Prefix[0,+91]"), twips(480, 1860, 1800, 315));
+    Text3 = textBox(Frame_import, twips(2400, 1820, 900, 345));
+    Text3->setToolTip(QStringLiteral("Prefix to number. e.g. +91, 0, 00"));
+    lblPhoneNo = label(Frame_import, QStringLiteral("Import to Group:"), twips(480, 2580, 1800, 315));
+    Combo1 = comboBox(Frame_import, twips(2400, 2540, 3360, 345), false);
+    Command2 = button(Frame_import, "Command2", QStringLiteral("Import to New Group"), twips(6000, 2490, 2400, 450));
+    Text4 = textBox(Frame_import, twips(2400, 3060, 3360, 345));
+    Text4->hide();
+    Command1 = button(Frame_import, "Command1", QStringLiteral("Import File"), twips(2400, 3840, 2100, 600));
+
+    frame_export = frame(Frame2, QStringLiteral("Export Contacts To MS Excel File"), modeFrame);
+    Label9 = label(frame_export, QStringLiteral("Select Group:"), twips(240, 420, 2400, 315));
+    List1 = listBox(frame_export, twips(240, 780, 5400, 5160));
+    KestaButton2 = button(frame_export, "KestaButton2", QStringLiteral("Export "), twips(5880, 780, 1800, 600));
+    frame_export->hide();
+
+    frame_vcf = frame(Frame2, QStringLiteral("Import Contact from .vcf files ( Nokia Contact Backup files )"), modeFrame);
+    Command3 = button(frame_vcf, "Command3", QStringLiteral("Select folder of .vcf files"), twips(240, 360, 3600, 600));
+    listvcf = listBox(frame_vcf, twips(240, 1080, 6000, 4920));
+    listvcf->hide();
+    framevcf = frame(frame_vcf, QString(), twips(6480, 1020, 4200, 2700));
+    Label5 = label(framevcf, QStringLiteral("Import to Group"), twips(120, 240, 3900, 315));
+    Combo2 = comboBox(framevcf, twips(120, 600, 3900, 345), true);
+    Label6 = label(framevcf, QStringLiteral("Or"), twips(120, 1080, 600, 315));
+    Check1 = checkBox(framevcf, QStringLiteral("Import to new Group"), twips(120, 1440, 3900, 315));
+    txtnewgrp = textBox(framevcf, twips(120, 1860, 3900, 345), kNewGroupHint);
+    txtnewgrp->hide();
+    framevcf->hide();
+    btnvcf = button(frame_vcf, "btnvcf", QStringLiteral("Import To"), twips(6480, 3960, 4200, 1200));
+    btnvcf->hide();
+    frame_vcf->hide();
+
+    handle(Option1, &QRadioButton::clicked, &add_entry::Option1_Click);
+    handle(Option2, &QRadioButton::clicked, &add_entry::Option2_Click);
+    handle(Option3, &QRadioButton::clicked, &add_entry::Option3_Click);
+    handle(Command2, &KestaButton::Click, &add_entry::Command2_Click);
+    handle(Command1, &KestaButton::Click, &add_entry::Command1_Click);
+    handle(KestaButton2, &KestaButton::Click, &add_entry::KestaButton2_Click);
+    handle(Command3, &KestaButton::Click, &add_entry::Command3_Click);
+    handle(listvcf, &QListWidget::itemDoubleClicked, &add_entry::listvcf_DblClick);
+    handle(Combo2, &QComboBox::activated, &add_entry::Combo2_Click);
+    handle(Check1, &QCheckBox::clicked, &add_entry::Check1_Click);
+    handle(txtnewgrp, &QLineEdit::textChanged, &add_entry::txtnewgrp_Change);
+    handle(btnvcf, &KestaButton::Click, &add_entry::btnvcf_Click);
+}
+
+void add_entry::Form_Load()
+{
+    const QStringList groups = db::groupList();
+    fillGroups(Combo1, groups);
+    fillGroups(Combo2, groups);
+    List1->clear();
+    for (const QString& group : groups)
+        checkItem(List1, group, Qt::Unchecked);
+}
+
+void add_entry::showFrame(QGroupBox* shown)
+{
+    for (QGroupBox* mode : {Frame_import, frame_export, frame_vcf})
+        mode->setVisible(mode == shown);
+}
+
+void add_entry::Option1_Click()
+{
+    showFrame(Frame_import);
+}
+
+void add_entry::Option2_Click()
+{
+    showFrame(frame_export);
+}
+
+void add_entry::Option3_Click()
+{
+    showFrame(frame_vcf);
+}
+
+// ---- Excel import ---------------------------------------------------------------------
+
+void add_entry::Command2_Click()
+{
+    Text4->show();
+}
+
+void add_entry::Command1_Click()
+{
+    QString group;
+    if (!Text4->isHidden()) {
+        if (Text4->text().isEmpty()) {
+            MsgBox(QStringLiteral("Please enter Group Name"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+            return;
+        }
+        group = Text4->text();
+    } else {
+        if (Combo1->currentIndex() < 0) {
+            MsgBox(QStringLiteral("Please Select Group"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+            return;
+        }
+        group = Combo1->currentText();
+    }
+
+    const QString path = platform::dialogs().openFile(QStringLiteral("Open"), QString(), kExcelFilter);
+    if (path.trimmed().isEmpty())
+        return;  // cancelled
+
+    // The file is read whole and closed again before anything is stored.
+    office::Workbook book;
+    try {
+        book = office::Workbook::open(path);
+    } catch (const office::Error& error) {
+        MsgBox(QStringLiteral("Nothing was imported: \"%1\" could not be read as an Excel workbook.\n\n%2")
+                   .arg(QDir::toNativeSeparators(path), error.message()),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+
+    const QString nameColumn = Text1->text();
+    const QString mobileColumn = text2->text();
+    const QString prefix = Text3->text();
+    const std::optional<int> nameColumnNumber = office::columnNumber(nameColumn);
+    const std::optional<int> mobileColumnNumber = office::columnNumber(mobileColumn);
+    if (!nameColumnNumber || !mobileColumnNumber) {
+        MsgBox(QStringLiteral("Nothing was imported: \"%1\" is not a column of the sheet (A to XFD).")
+                   .arg(nameColumnNumber ? mobileColumn : nameColumn),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+    // The cell the column letters and the row number name; past the sheet's last row every cell is empty.
+    const auto cellOf = [&](int column, int row) {
+        return row > office::kMaxRows ? QString() : book.cell(row, column);
+    };
+
+    db::ContactBatch batch;
+    int row = 1;
+    try {
+        qint64 nextId = db::nextContactId();
+        for (;; ++row) {
+            const QString name = cellOf(*nameColumnNumber, row);
+            if (!name.isEmpty()) {
+                const QString mobile = cellOf(*mobileColumnNumber, row);
+                batch.add(db::Contact{takeId(nextId), name, prefix + mobile.right(10), group});
+                continue;
+            }
+            bool more = false;
+            for (int k = 1; k <= kEmptyRowsAfter && !more; ++k)
+                more = !cellOf(*nameColumnNumber, row + k).isEmpty();
+            if (!more)
+                break;
+        }
+        batch.finish();
+    } catch (const db::Error& error) {
+        MsgBox(QStringLiteral("The import stopped at row %1: the database reported an error. The %2 contacts "
+                              "stored before it are kept.\n\nError %3: %4")
+                   .arg(row)
+                   .arg(batch.stored())
+                   .arg(error.number())
+                   .arg(error.description()),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+
+    Text4->hide();
+    fillGroups(Combo1, db::groupList());
+    MsgBox(QStringLiteral("Contacts Imported Successfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+}
+
+// ---- Excel export ---------------------------------------------------------------------
+
+void add_entry::KestaButton2_Click()
+{
+    QStringList groups;
+    for (int i = 0; i < List1->count(); ++i) {
+        if (List1->item(i)->checkState() == Qt::Checked)
+            groups << List1->item(i)->text();
+    }
+    if (groups.isEmpty()) {
+        MsgBox(QStringLiteral("Please Select Group you want to export"), MsgButtons::OK, MsgIcon::None);
+        return;
+    }
+
+    QString path = platform::dialogs().saveFile(QStringLiteral("Save As"), QString(), kExcelFilter);
+    if (path.trimmed().isEmpty())
+        return;  // cancelled
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".xls");
+
+    int count = 0;
+    try {
+        office::Workbook book;
+        book.setCell(QStringLiteral("A1"), QStringLiteral("Name"));
+        book.setCell(QStringLiteral("B1"), QStringLiteral("Group"));
+        book.setCell(QStringLiteral("C1"), QStringLiteral("Mobile Number"));
+        int row = 1;
+        for (const QString& group : groups) {
+            for (const db::Contact& contact : db::contactsOfGroup(group, db::ContactOrder::ByIdDescending)) {
+                ++row;
+                const QString number = QString::number(row);
+                book.setCell(QStringLiteral("A") + number, contact.name);
+                book.setCell(QStringLiteral("B") + number, contact.group);
+                book.setCell(QStringLiteral("C") + number, contact.mobile);
+                ++count;
+            }
+        }
+        book.saveAs(path);
+    } catch (const office::Error& error) {
+        MsgBox(QStringLiteral("Nothing was exported.\n\n%1").arg(error.message()), MsgButtons::OK, MsgIcon::Critical,
+               kTitle);
+        return;
+    }
+    MsgBox(QString::number(count) + QStringLiteral(" Contects Exported Successfully and saved as:- ") +
+               QStringLiteral("\r\n") + path,
+           MsgButtons::OK, MsgIcon::Information, kTitle);
+}
+
+// ---- vCard folder import -----------------------------------------------------------------
+
+void add_entry::Command3_Click()
+{
+    const QString folder =
+        platform::dialogs().chooseFolder(QStringLiteral("Select Folder to import .vcf files"), QString());
+    if (folder.isEmpty())
+        return;  // cancelled
+    const QDir dir(folder);
+    if (!dir.exists())
+        return;
+
+    listvcf->clear();
+    VcfNames = QStringList{QString()};
+    VcfNumbers = QStringList{QString()};
+    // Every file counts, whatever it is; subfolders do not.
+    const QFileInfoList files =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+    if (files.isEmpty()) {
+        MsgBox(QStringLiteral("Folder contains No files"), MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    listvcf->setUpdatesEnabled(false);
+    try {
+        for (const QFileInfo& file : files) {
+            if (isVcfName(file.fileName()))
+                readvcf(file.filePath());
+        }
+    } catch (...) {
+        listvcf->setUpdatesEnabled(true);
+        throw;
+    }
+    listvcf->setUpdatesEnabled(true);
+    Module1::SetListHorizontalExtent(listvcf, 500);
+
+    if (listvcf->count() == 0) {
+        MsgBox(QStringLiteral("There is no .vcf file in selected folder"), MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    listvcf->show();
+    framevcf->show();
+}
+
+QString add_entry::readvcf(const QString& filepath)
+{
+    if (filepath.isEmpty())
+        return QString();
+    const platform::FileBytes file = platform::readRegularFile(filepath, kMaxVcfBytes);
+    if (file.outcome == platform::FileBytes::Failed)
+        throw std::runtime_error(QStringLiteral("Can not read the file %1: %2")
+                                     .arg(QDir::toNativeSeparators(filepath), file.error)
+                                     .toStdString());
+    // A FIFO, a device or a file far too large for a vCard is not read.
+    if (file.outcome != platform::FileBytes::Read)
+        return QString();
+
+    // A file holding NUL characters is no text, and so no vCard.
+    const std::optional<QString> text = platform::decodeText(file.bytes);
+    if (!text)
+        return QString();
+    for (const QString& rawLine : lines(*text)) {
+        const QString line = trimSpaces(rawLine);
+        if (line.startsWith(QLatin1String("n:"), Qt::CaseInsensitive)) {
+            QString name = line.mid(2);
+            name.replace(QLatin1Char(';'), QLatin1Char(' '));
+            nam = trimSpaces(name).isEmpty() ? QStringLiteral("NO Name") : name;
+        } else if (line.startsWith(QLatin1String("n;"), Qt::CaseInsensitive)) {
+            nam = QStringLiteral("No Name");
+        } else if (line.startsWith(QLatin1String("tel;"), Qt::CaseInsensitive)) {
+            const QString rest = line.toLower().mid(4);
+            const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+            numbur = colon < 0 ? rest : rest.mid(colon + 1);
+            if (numbur.startsWith(QLatin1Char('9')) || numbur.startsWith(QLatin1String("09")) ||
+                numbur.startsWith(QLatin1String("+9")) || numbur.startsWith(QLatin1String("009"))) {
+                checkItem(listvcf, nam + QStringLiteral("---->") + numbur, Qt::Checked);
+                // Both grow to the list's count; the first entry takes the empty element a scan starts with.
+                const qsizetype index = listvcf->count() - 1;
+                if (index < VcfNames.size()) {
+                    VcfNames[index] = nam;
+                    VcfNumbers[index] = numbur;
+                } else {
+                    VcfNames.append(nam);
+                    VcfNumbers.append(numbur);
+                }
+            }
+        }
+    }
+    nam.clear();
+    return QString();
+}
+
+void add_entry::listvcf_DblClick() {}
+
+void add_entry::Combo2_Click()
+{
+    if (!Combo2->currentText().isEmpty()) {
+        btnvcf->show();
+        btnvcf->setCaption(QStringLiteral("Import to \r\n") + Combo2->currentText() + QStringLiteral("\r\nGroup"));
+    } else {
+        btnvcf->hide();
+        btnvcf->setCaption(QStringLiteral("Import"));
+    }
+}
+
+void add_entry::Check1_Click()
+{
+    if (Check1->isChecked()) {
+        txtnewgrp->show();
+        btnvcf->show();
+        return;
+    }
+    txtnewgrp->hide();
+    if (!Combo2->currentText().isEmpty())
+        btnvcf->setCaption(QStringLiteral("Import to\r\n") + Combo2->currentText() + QStringLiteral("\r\nGroup"));
+    else
+        btnvcf->hide();
+}
+
+void add_entry::txtnewgrp_Change()
+{
+    if (!trimSpaces(txtnewgrp->text()).isEmpty())
+        btnvcf->setCaption(QStringLiteral("Import to \r\n") + txtnewgrp->text() + QStringLiteral("\r\nGroup"));
+}
+
+void add_entry::btnvcf_Click()
+{
+    QString group;
+    if (Check1->isChecked()) {
+        group = trimSpaces(txtnewgrp->text());
+        if (group.isEmpty() || group == kNewGroupHint) {
+            MsgBox(QStringLiteral("Plese enter group name for New Group"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+            return;
+        }
+    } else {
+        group = trimSpaces(Combo2->currentText());
+        if (group.isEmpty()) {
+            MsgBox(QStringLiteral("Please select group"), MsgButtons::OK, MsgIcon::Critical, kTitle);
+            return;
+        }
+    }
+
+    qint64 nextId = db::nextContactId();
+    int count = 0;
+    try {
+        db::ContactBatch batch;
+        for (int i = 0; i < listvcf->count(); ++i) {
+            if (listvcf->item(i)->checkState() != Qt::Checked)
+                continue;
+            batch.add(db::Contact{takeId(nextId), VcfNames.value(i), VcfNumbers.value(i), group});
+            ++count;
+        }
+        batch.finish();
+    } catch (const db::Error&) {
+        MsgBox(QStringLiteral("Error occured. can not contineou"), MsgButtons::OK, MsgIcon::Critical);
+        return;
+    }
+    MsgBox(QString::number(count) + QStringLiteral(" Contacts Imported successfully to [ ") + group +
+               QStringLiteral(" ] Group"),
+           MsgButtons::OK, MsgIcon::Information, kTitle);
+}

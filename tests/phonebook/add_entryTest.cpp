@@ -1,0 +1,674 @@
+// The import/export window: its modes, the Excel import, the Excel export and
+// the vCard folder import, with the database refusing part-way.
+
+#include "KestaTest.h"
+#include "WidgetLists.h"
+
+#include "app/KestaSMS.h"
+#include "db/Statements.h"
+#include "controls/button/KestaButton.h"
+#include "forms/Forms.h"
+#include "office/Workbook.h"
+#include "phonebook/add_entry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+
+#include <sys/stat.h>
+
+void PrintTo(const QString& text, std::ostream* os);
+
+namespace {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+using Cells = std::vector<std::pair<QString, QString>>;
+
+struct Contact {
+    QString name;
+    QString mobile;
+    bool operator==(const Contact&) const = default;
+};
+
+void PrintTo(const Contact& c, std::ostream* os)
+{
+    *os << "{" << c.name.toStdString() << ", " << c.mobile.toStdString() << "}";
+}
+
+class AddEntryTest : public KestaTest {
+protected:
+    void add(int id, const QString& name, const QString& mobile, const QString& group)
+    {
+        sql(QStringLiteral(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, ?))"),
+            {id, name, mobile, group});
+    }
+
+    // The contacts of a group in the order they were stored.
+    std::vector<Contact> members(const QString& group)
+    {
+        std::vector<Contact> found;
+        for (const QVariantList& r :
+             sqlRows(QStringLiteral(R"(select name, "Mobile number" from smstable where f1 = ? order by id)"), {group}))
+            found.push_back(Contact{r[0].toString(), r[1].toString()});
+        return found;
+    }
+
+    int count() { return sqlValue(QStringLiteral("select count(*) from smstable")).toInt(); }
+    int maxId() { return sqlValue(QStringLiteral("select max(id) from smstable")).toInt(); }
+
+    add_entry& open() { return Forms::show<add_entry>(); }
+
+    QString file(const QString& name) const { return QDir(programFolder()).filePath(name); }
+
+    // A workbook of these cells, in the format its name says.
+    QString workbook(const QString& name, const Cells& cells)
+    {
+        office::Workbook book;
+        for (const auto& [ref, text] : cells)
+            book.setCell(ref, text);
+        book.saveAs(file(name));
+        return file(name);
+    }
+
+    void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+        f.write(bytes);
+    }
+
+    void importFile(add_entry& w, const QString& path)
+    {
+        dialogs.answerFile(path);
+        w.Command1->click();
+    }
+
+    void scan(add_entry& w, const QString& folder)
+    {
+        dialogs.answerFile(folder);
+        w.Command3->click();
+    }
+
+    QString folder(const QString& name)
+    {
+        const QString path = file(name);
+        EXPECT_TRUE(QDir().mkpath(path));
+        return path;
+    }
+
+    // Makes the database refuse a kind of change, as a full disk or a damaged file would.
+    void refuse(const QString& when)
+    {
+        sql(QStringLiteral("create trigger refuse %1 begin select raise(abort, 'disk I/O error'); end").arg(when));
+    }
+
+    static QStringList ticked(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->checkState() == Qt::Checked)
+                texts << list->item(i)->text();
+        }
+        return texts;
+    }
+
+    static QStringList shownFrames(const add_entry& w)
+    {
+        QStringList shown;
+        for (QGroupBox* f : {w.Frame_import, w.frame_export, w.frame_vcf}) {
+            if (!f->isHidden())
+                shown << f->title();
+        }
+        return shown;
+    }
+
+    void expectBox(const QString& text, MsgIcon icon, const QString& title = QStringLiteral("KestaSMS"))
+    {
+        ASSERT_FALSE(dialogs.boxes().empty());
+        EXPECT_EQ(dialogs.last().text, text);
+        EXPECT_EQ(dialogs.last().icon, icon);
+        EXPECT_EQ(dialogs.last().buttons, MsgButtons::OK);
+        EXPECT_EQ(dialogs.last().title, title);
+    }
+};
+
+// ---- the window --------------------------------------------------------------------------
+
+TEST_F(AddEntryTest, OpensFromTheMenuWithTheImportModeAndEveryGroupList)
+{
+    add(1, "Amy", "1", "Work");
+    add(2, "Bob", "2", "Family");
+    add(3, "Cy", "3", "work");
+    KestaSMS& main = Forms::show<KestaSMS>();
+    ASSERT_TRUE(main.mnuImportData->isEnabled());
+    main.mnuImportData->trigger();
+    add_entry* shown = Forms::find<add_entry>();
+    ASSERT_NE(shown, nullptr);
+    add_entry& w = *shown;
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Import External Data"));
+    EXPECT_EQ(w.Frame2->title(), QStringLiteral("Import/Export"));
+    EXPECT_TRUE(w.Option1->isChecked());
+    EXPECT_EQ(shownFrames(w), QStringList{"Import Contacts From MS Excel File"});
+    EXPECT_EQ(w.Text1->text(), QStringLiteral("A"));
+    EXPECT_EQ(w.text2->text(), QStringLiteral("B"));
+    EXPECT_EQ(w.Text3->text(), QString());
+    EXPECT_EQ(w.Text1->toolTip(), QStringLiteral("Column Title for the Name in Excel Sheet"));
+    EXPECT_EQ(w.Text3->toolTip(), QStringLiteral("Prefix to number. e.g. +91, 0, 00"));
+    EXPECT_TRUE(w.Text4->isHidden());
+    EXPECT_EQ(w.KestaButton2->Caption(), QStringLiteral("Export "));
+    for (QComboBox* combo : {w.Combo1, w.Combo2}) {
+        EXPECT_EQ(entriesOf(combo), (QStringList{"Family", "Work"}));
+        EXPECT_EQ(combo->currentText(), QString());
+    }
+    EXPECT_EQ(entriesOf(w.List1), (QStringList{"Family", "Work"}));
+    EXPECT_TRUE(ticked(w.List1).isEmpty());
+    EXPECT_TRUE(w.Combo2->isEditable());
+    EXPECT_EQ(w.Combo2->completer(), nullptr);
+
+    w.Option2->click();
+    EXPECT_EQ(shownFrames(w), QStringList{"Export Contacts To MS Excel File"});
+    w.Option3->click();
+    EXPECT_EQ(shownFrames(w), QStringList{"Import Contact from .vcf files ( Nokia Contact Backup files )"});
+    EXPECT_FALSE(w.Command3->isHidden());
+    for (QWidget* hidden : std::initializer_list<QWidget*>{w.listvcf, w.framevcf, w.btnvcf, w.txtnewgrp})
+        EXPECT_TRUE(hidden->isHidden());
+    w.Option1->click();
+    EXPECT_EQ(shownFrames(w), QStringList{"Import Contacts From MS Excel File"});
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+// ---- Excel import ------------------------------------------------------------------------
+
+TEST_F(AddEntryTest, ImportAsksForAGroupBeforeAnyFile)
+{
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    w.Command1->click();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    expectBox("Please Select Group", MsgIcon::Critical);
+
+    chooseEntry(w.Combo1, "Work");
+    w.Command2->click();  // the new group's box wins over the choice
+    EXPECT_FALSE(w.Text4->isHidden());
+    w.Command1->click();
+    EXPECT_EQ(dialogs.boxes().size(), 2u);
+    expectBox("Please enter Group Name", MsgIcon::Critical);
+    EXPECT_EQ(count(), 1);
+}
+
+TEST_F(AddEntryTest, ImportReadsRowsUntilTenEmptyNamesInBothFormats)
+{
+    struct Case {
+        const char* what;
+        Cells cells;
+        const char* nameColumn;
+        const char* mobileColumn;
+        const char* prefix;
+        std::vector<Contact> expected;
+    };
+    const std::vector<Case> cases{
+        {"nine empty rows are passed over",
+         {{"A1", "Amy"}, {"B1", "9876543210"}, {"A2", "Bob"}, {"A3", "Cy"}, {"A13", "Dee"}, {"B13", "9876500013"}},
+         "A", "B", "",
+         {{"Amy", "9876543210"}, {"Bob", ""}, {"Cy", ""}, {"Dee", "9876500013"}}},
+        {"ten empty rows end the sheet",
+         {{"A1", "Amy"}, {"A2", "Bob"}, {"A3", "Cy"}, {"A14", "Dee"}}, "A", "B", "",
+         {{"Amy", ""}, {"Bob", ""}, {"Cy", ""}}},
+        {"ten empty rows first", {{"A11", "Amy"}, {"B1", "9876543210"}}, "A", "B", "", {}},
+        {"the last ten characters, after the prefix",
+         {{"A1", "Amy"}, {"B1", "+919876543210"}, {"A2", "Bob"}, {"B2", "12345"}}, "A", "B", "0",
+         {{"Amy", "09876543210"}, {"Bob", "012345"}}},
+        {"no prefix", {{"A1", "Amy"}, {"B1", "+919876543210"}}, "A", "B", "", {{"Amy", "9876543210"}}},
+        {"an empty number is the prefix alone", {{"A1", "Amy"}}, "A", "B", "+91", {{"Amy", "+91"}}},
+        {"columns AA and C, either case",
+         {{"A1", "not a name"}, {"AA1", "Amy"}, {"C1", "9876543210"}, {"AA2", "Bob"}, {"C2", "9876543211"}},
+         "aa", "C", "",
+         {{"Amy", "9876543210"}, {"Bob", "9876543211"}}},
+        {"a heading row is a contact like any other",
+         {{"A1", "Name"}, {"B1", "Mobile Number"}, {"A2", "Amy"}, {"B2", "9876543210"}}, "A", "B", "",
+         {{"Name", "ile Number"}, {"Amy", "9876543210"}}},
+    };
+    add(7, "Existing", "1", "Work");
+    add_entry& w = open();
+    int group = 0;
+    for (const Case& c : cases) {
+        for (const char* format : {"xls", "xlsx"}) {
+            SCOPED_TRACE(std::string(c.what) + " ." + format);
+            const QString groupName = QStringLiteral("Import %1").arg(++group);
+            const QString path = workbook(QStringLiteral("book%1.%2").arg(group).arg(format), c.cells);
+            w.Command2->click();
+            w.Text4->setText(groupName);
+            w.Text1->setText(c.nameColumn);
+            w.text2->setText(c.mobileColumn);
+            w.Text3->setText(c.prefix);
+            const int before = maxId();
+            dialogs.clear();
+            importFile(w, path);
+            ASSERT_EQ(dialogs.boxes().size(), 2u) << dialogs.texts().join(" | ").toStdString();
+            EXPECT_EQ(dialogs.boxes()[0].kind, ScriptedDialogs::Kind::OpenFile);
+            EXPECT_EQ(dialogs.boxes()[0].filter, QStringLiteral("Excel(*.xls);;Excel(*.xlsx)"));
+            expectBox("Contacts Imported Successfully", MsgIcon::Information);
+            EXPECT_EQ(members(groupName), c.expected);
+            // Ids go on from the highest, one per contact.
+            EXPECT_EQ(maxId(), before + int(c.expected.size()));
+            EXPECT_TRUE(w.Text4->isHidden());
+        }
+    }
+}
+
+TEST_F(AddEntryTest, ImportIntoANewGroupRefreshesOnlyTheImportList)
+{
+    add_entry& w = open();
+    const QString path = workbook("contacts.xlsx", {{"A1", "Amy"}, {"B1", "9876543210"}});
+    w.Command2->click();
+    w.Text4->setText(" Friends");  // taken as typed
+    importFile(w, path);
+    EXPECT_EQ(members(" Friends"), (std::vector<Contact>{{"Amy", "9876543210"}}));
+    EXPECT_EQ(maxId(), 1);
+    EXPECT_TRUE(w.Text4->isHidden());
+    EXPECT_EQ(w.Text4->text(), QStringLiteral(" Friends"));
+    EXPECT_EQ(entriesOf(w.Combo1), QStringList{" Friends"});
+    EXPECT_EQ(w.Combo1->currentIndex(), -1);
+    EXPECT_EQ(w.Combo2->count(), 0);
+    EXPECT_EQ(w.List1->count(), 0);
+
+    // Importing the same sheet into the group again stores every contact again.
+    chooseEntry(w.Combo1, " Friends");
+    importFile(w, path);
+    EXPECT_EQ(members(" Friends").size(), 2u);
+}
+
+TEST_F(AddEntryTest, ACancelledOrUnreadableFileStoresNothing)
+{
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    w.Command2->click();
+    w.Text4->setText("New");
+
+    w.Command1->click();  // the open dialog is cancelled
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::OpenFile);
+
+    writeFile(file("notes.xls"), "Name,Mobile\r\nAmy,9876543210\r\n");
+    QByteArray damaged = [&] {
+        QFile f(workbook("real.xls", {{"A1", "Bob"}}));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    damaged.truncate(damaged.size() / 2);
+    writeFile(file("damaged.xls"), damaged);
+    for (const char* name : {"notes.xls", "damaged.xls", "missing.xlsx"}) {
+        SCOPED_TRACE(name);
+        dialogs.clear();
+        importFile(w, file(name));
+        ASSERT_EQ(dialogs.boxes().size(), 2u);
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Nothing was imported"))) << dialogs.last().text.toStdString();
+    }
+    // A column text that names no column.
+    w.Text1->setText("1A");
+    dialogs.clear();
+    importFile(w, file("real.xls"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Nothing was imported: \"1A\" is not a column of the sheet (A to XFD)."));
+
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(w.Text4->isHidden());
+    EXPECT_EQ(entriesOf(w.Combo1), QStringList{"Work"});
+
+    // The window is still fit for a good file.
+    w.Text1->setText("A");
+    importFile(w, file("real.xls"));
+    EXPECT_EQ(members("New"), (std::vector<Contact>{{"Bob", ""}}));
+}
+
+TEST_F(AddEntryTest, AnImportTheDatabaseStopsKeepsTheContactsStoredBeforeIt)
+{
+    // More rows than one transaction holds, so stored batches and the open one both count.
+    Cells cells;
+    for (int row = 1; row <= 12000; ++row)
+        cells.emplace_back(QStringLiteral("A%1").arg(row), QStringLiteral("Contact %1").arg(row));
+    const QString path = workbook("big.xlsx", cells);
+
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    chooseEntry(w.Combo1, "Work");
+    refuse("before insert on smstable when new.name = 'Contact 11000'");
+    importFile(w, path);
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("row 11000"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("10999 contacts"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("disk I/O error")));
+    EXPECT_EQ(count(), 1 + 10999);
+    EXPECT_EQ(members("Work").back(), (Contact{"Contact 10999", ""}));
+
+    sql("drop trigger refuse");
+    sql("delete from smstable where id > 1");
+    dialogs.clear();
+    importFile(w, path);
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Contacts Imported Successfully"));
+    EXPECT_EQ(count(), 1 + 12000);
+}
+
+// ---- Excel export ------------------------------------------------------------------------
+
+class AddEntryExportTest : public AddEntryTest {
+protected:
+    void SetUp() override
+    {
+        AddEntryTest::SetUp();
+        add(1, "Amy", "+919876543210", "Work");
+        add(2, "Bob", "9876543211", "Family");
+        add(3, "Cy", "", "Work");
+        add(4, "Dee", "09876543213", "Work");
+        add(5, "Eve", "9876543214", "Family");
+    }
+
+    static std::vector<QStringList> rows(const QString& path)
+    {
+        const office::Workbook book = office::Workbook::open(path);
+        std::vector<QStringList> found;
+        for (int row = 1; row <= book.activeSheet().lastRow(); ++row)
+            found.push_back({book.cell(row, 1), book.cell(row, 2), book.cell(row, 3)});
+        return found;
+    }
+
+    void exportTo(add_entry& w, const QString& path)
+    {
+        dialogs.answerFile(path);
+        w.KestaButton2->click();
+    }
+};
+
+TEST_F(AddEntryExportTest, NoTickedGroupAsksForOneBeforeAnyDialog)
+{
+    add_entry& w = open();
+    w.KestaButton2->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    expectBox("Please Select Group you want to export", MsgIcon::None, platform::defaultTitle());
+}
+
+TEST_F(AddEntryExportTest, TickedGroupsInListOrderNewestFirstWithTheirCount)
+{
+    add_entry& w = open();
+    tickEntry(w.List1, "Work");
+    tickEntry(w.List1, "Family");
+    for (const char* name : {"phonebook.xls", "phonebook.xlsx"}) {
+        SCOPED_TRACE(name);
+        dialogs.clear();
+        exportTo(w, file(name));
+        ASSERT_EQ(dialogs.boxes().size(), 2u);
+        EXPECT_EQ(dialogs.boxes()[0].kind, ScriptedDialogs::Kind::SaveFile);
+        EXPECT_EQ(dialogs.boxes()[0].filter, QStringLiteral("Excel(*.xls);;Excel(*.xlsx)"));
+        expectBox(QStringLiteral("5 Contects Exported Successfully and saved as:- \r\n") + file(name),
+                  MsgIcon::Information);
+        EXPECT_EQ(rows(file(name)), (std::vector<QStringList>{{"Name", "Group", "Mobile Number"},
+                                                              {"Eve", "Family", "9876543214"},
+                                                              {"Bob", "Family", "9876543211"},
+                                                              {"Dee", "Work", "09876543213"},
+                                                              {"Cy", "Work", ""},
+                                                              {"Amy", "Work", "+919876543210"}}));
+    }
+    QFile xls(file("phonebook.xls"));
+    ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xls.read(4) == "\xD0\xCF\x11\xE0");
+    QFile xlsx(file("phonebook.xlsx"));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(4) == "PK\x03\x04");
+    EXPECT_EQ(ticked(w.List1), (QStringList{"Family", "Work"}));  // the ticks stay
+}
+
+TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutExtensionGetsXls)
+{
+    add_entry& w = open();
+    sql("delete from smstable where f1 = 'Family'");
+    tickEntry(w.List1, "Family");
+    tickEntry(w.List1, "Work");
+    exportTo(w, file("book"));
+    expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("book.xls"),
+              MsgIcon::Information);
+    EXPECT_EQ(rows(file("book.xls")).size(), 4u);
+
+    dialogs.clear();
+    w.KestaButton2->click();  // the save dialog is cancelled
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+}
+
+TEST_F(AddEntryExportTest, AWorkbookThatCannotBeWrittenIsReportedNotCounted)
+{
+    add_entry& w = open();
+    tickEntry(w.List1, "Work");
+    exportTo(w, file("no/such/folder/book.xls"));
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Nothing was exported."))) << dialogs.last().text.toStdString();
+
+    // More contacts than an .xls sheet has rows.
+    db::ContactBatch batch;
+    for (int i = 0; i < 65536; ++i)
+        batch.add(db::Contact{100 + i, QStringLiteral("Many %1").arg(i), QStringLiteral("98765"), QStringLiteral("Many")});
+    batch.finish();
+    Forms::unload<add_entry>();
+    add_entry& again = open();
+    tickEntry(again.List1, "Many");
+    dialogs.clear();
+    exportTo(again, file("many.xls"));
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral(".xlsx"))) << dialogs.last().text.toStdString();
+    EXPECT_FALSE(QFile::exists(file("many.xls")));
+    dialogs.clear();
+    exportTo(again, file("many.xlsx"));
+    expectBox(QStringLiteral("65536 Contects Exported Successfully and saved as:- \r\n") + file("many.xlsx"),
+              MsgIcon::Information);
+}
+
+// ---- vCard folder import -------------------------------------------------------------------
+
+class AddEntryVcfTest : public AddEntryTest {
+protected:
+    // A folder as a phone's backup leaves it, and a few things that are not vCards.
+    QString backupFolder()
+    {
+        const QString dir = file("backup");
+        if (QFileInfo::exists(dir))
+            return dir;
+        folder("backup");
+        writeFile(dir + "/a.vcf",
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Family;Given;;;\r\nFN:Given Family\r\n"
+                  "TEL;CELL:+919876543210\r\nTEL;HOME:0221234567\r\nTEL:9999999999\r\nEND:VCARD\r\n");
+        writeFile(dir + "/B.VCF",
+                  "BEGIN:VCARD\r\n  n:Kumar;Ravi  \r\nTEL;TYPE=CELL:09876500001\r\nEND:VCARD\r\n"
+                  "BEGIN:VCARD\r\nN;CHARSET=UTF-8:Zoë;;;;\r\nTEL;CELL;PREF:009198765\r\nEND:VCARD\r\n");
+        // Unix line ends; a name of semicolons only.
+        writeFile(dir + "/c.Vcf", "BEGIN:VCARD\nN:;;;;\nTEL;CELL:9876512345\nEND:VCARD\n");
+        // No mobile number at all.
+        writeFile(dir + "/d.vcf", "BEGIN:VCARD\r\nN:Far;Away\r\nTEL;CELL:8876543210\r\nTEL;CELL:+4477009\r\nEND:VCARD\r\n");
+        // Windows-1252 text, and a number before any name.
+        writeFile(dir + "/e.vcf", "TEL;CELL:9000000001\rN:Zo\xEB;Ann\rTEL;CELL:9000000002\r");
+        writeFile(dir + "/notes.txt", "TEL;CELL:9111111111\r\n");
+        EXPECT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.vcf").constData(), 0600), 0);
+        folder("backup/sub.vcf");
+        writeFile(dir + "/sub.vcf/inner.vcf", "N:Inner\r\nTEL;CELL:9222222222\r\n");
+        return dir;
+    }
+
+    static const QStringList kListed;
+};
+
+const QStringList AddEntryVcfTest::kListed{
+    "Family Given   ---->+919876543210",
+    "Kumar Ravi---->09876500001",
+    "No Name---->009198765",
+    "NO Name---->9876512345",
+    "---->9000000001",
+    "Zoë Ann---->9000000002",
+};
+
+TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
+{
+    add_entry& w = open();
+    w.Option3->click();
+    QElapsedTimer timer;
+    timer.start();
+    scan(w, backupFolder());
+    EXPECT_LT(timer.elapsed(), 5000);  // the FIFO was not waited on
+    ASSERT_EQ(dialogs.boxes().size(), 1u) << dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::Folder);
+    EXPECT_EQ(dialogs.last().title, QStringLiteral("Select Folder to import .vcf files"));
+
+    EXPECT_EQ(entriesOf(w.listvcf), kListed);
+    EXPECT_EQ(ticked(w.listvcf), kListed);
+    EXPECT_EQ(w.VcfNames, (QStringList{"Family Given   ", "Kumar Ravi", "No Name", "NO Name", "", "Zoë Ann"}));
+    EXPECT_EQ(w.VcfNumbers,
+              (QStringList{"+919876543210", "09876500001", "009198765", "9876512345", "9000000001", "9000000002"}));
+    EXPECT_EQ(w.nam, QString());
+    EXPECT_FALSE(w.listvcf->isHidden());
+    EXPECT_FALSE(w.framevcf->isHidden());
+    EXPECT_TRUE(w.btnvcf->isHidden());
+
+    // A second scan replaces the list.
+    scan(w, backupFolder());
+    EXPECT_EQ(entriesOf(w.listvcf), kListed);
+    EXPECT_EQ(w.VcfNames.size(), kListed.size());
+}
+
+TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
+{
+    add_entry& w = open();
+    scan(w, backupFolder());
+    ASSERT_EQ(w.listvcf->count(), kListed.size());
+
+    struct Case {
+        const char* folder;
+        std::vector<std::pair<const char*, QByteArray>> files;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", {}, "Folder contains No files"},
+        {"text", {{"notes.txt", "TEL;CELL:9111111111\r\n"}}, "There is no .vcf file in selected folder"},
+        {"foreign", {{"d.vcf", "N:Far\r\nTEL;CELL:8876543210\r\nTEL;CELL:+4477009\r\n"}},
+         "There is no .vcf file in selected folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString dir = folder(QString::fromLatin1(c.folder));
+        for (const auto& [name, bytes] : c.files)
+            writeFile(dir + "/" + name, bytes);
+        dialogs.clear();
+        scan(w, dir);
+        ASSERT_EQ(dialogs.boxes().size(), 2u);
+        expectBox(QString::fromLatin1(c.message), MsgIcon::Critical, platform::defaultTitle());
+        EXPECT_EQ(w.listvcf->count(), 0);
+        EXPECT_EQ(w.VcfNames, QStringList{QString()});
+        // Once shown, the list and the group controls stay.
+        EXPECT_FALSE(w.listvcf->isHidden());
+        EXPECT_FALSE(w.framevcf->isHidden());
+    }
+
+    dialogs.clear();
+    scan(w, backupFolder());
+    w.Command3->click();  // the folder dialog is cancelled: the list stays
+    EXPECT_EQ(w.listvcf->count(), kListed.size());
+}
+
+TEST_F(AddEntryVcfTest, TheTargetGroupControlsSetTheImportButton)
+{
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    chooseEntry(w.Combo2, "Work");
+    EXPECT_FALSE(w.btnvcf->isHidden());
+    EXPECT_EQ(w.btnvcf->Caption(), QStringLiteral("Import to \r\nWork\r\nGroup"));
+
+    w.Check1->click();
+    EXPECT_FALSE(w.txtnewgrp->isHidden());
+    EXPECT_EQ(w.txtnewgrp->text(), QStringLiteral("Enter Name of New Group"));
+    EXPECT_EQ(w.btnvcf->Caption(), QStringLiteral("Import to \r\nWork\r\nGroup"));
+    w.txtnewgrp->setText("Friends");
+    EXPECT_EQ(w.btnvcf->Caption(), QStringLiteral("Import to \r\nFriends\r\nGroup"));
+    w.txtnewgrp->setText("   ");
+    EXPECT_EQ(w.btnvcf->Caption(), QStringLiteral("Import to \r\nFriends\r\nGroup"));
+
+    w.Check1->click();
+    EXPECT_TRUE(w.txtnewgrp->isHidden());
+    EXPECT_FALSE(w.btnvcf->isHidden());
+    EXPECT_EQ(w.btnvcf->Caption(), QStringLiteral("Import to\r\nWork\r\nGroup"));
+
+    // Typing into the list changes nothing; unticking with it empty hides the button.
+    w.Combo2->setEditText(QString());
+    w.Check1->click();
+    w.Check1->click();
+    EXPECT_TRUE(w.btnvcf->isHidden());
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
+{
+    add(7, "Amy", "1", "Work");
+    add_entry& w = open();
+    scan(w, backupFolder());
+
+    // Refusals first: the placeholder or blanks as a new group, no group at all.
+    w.Check1->click();
+    w.btnvcf->click();
+    expectBox("Plese enter group name for New Group", MsgIcon::Critical);
+    w.txtnewgrp->setText("   ");
+    w.btnvcf->click();
+    expectBox("Plese enter group name for New Group", MsgIcon::Critical);
+    w.Check1->click();
+    w.btnvcf->click();
+    expectBox("Please select group", MsgIcon::Critical);
+    EXPECT_EQ(count(), 1);
+
+    // A group typed into the list counts like a picked one, trimmed.
+    w.listvcf->item(1)->setCheckState(Qt::Unchecked);
+    w.listvcf->item(4)->setCheckState(Qt::Unchecked);
+    w.Combo2->setEditText("  Phone  ");
+    dialogs.clear();
+    w.btnvcf->click();
+    expectBox("4 Contacts Imported successfully to [ Phone ] Group", MsgIcon::Information);
+    EXPECT_EQ(members("Phone"), (std::vector<Contact>{{"Family Given   ", "+919876543210"},
+                                                      {"No Name", "009198765"},
+                                                      {"NO Name", "9876512345"},
+                                                      {"Zoë Ann", "9000000002"}}));
+    EXPECT_EQ(maxId(), 11);
+    // Nothing else changes: a second click stores them again, the lists are as loaded.
+    w.btnvcf->click();
+    EXPECT_EQ(members("Phone").size(), 8u);
+    EXPECT_EQ(entriesOf(w.Combo1), QStringList{"Work"});
+    EXPECT_EQ(entriesOf(w.List1), QStringList{"Work"});
+
+    for (int i = 0; i < w.listvcf->count(); ++i)
+        w.listvcf->item(i)->setCheckState(Qt::Unchecked);
+    chooseEntry(w.Combo2, "Work");
+    w.btnvcf->click();
+    expectBox("0 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
+}
+
+TEST_F(AddEntryVcfTest, AnImportTheDatabaseStopsKeepsWhatWasStoredBeforeIt)
+{
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    scan(w, backupFolder());
+    chooseEntry(w.Combo2, "Work");
+    refuse("before insert on smstable when new.\"Mobile number\" = '9876512345'");
+    w.btnvcf->click();
+    expectBox("Error occured. can not contineou", MsgIcon::Critical, platform::defaultTitle());
+    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"},
+                                                     {"Family Given   ", "+919876543210"},
+                                                     {"Kumar Ravi", "09876500001"},
+                                                     {"No Name", "009198765"}}));
+}
+
+}  // namespace
