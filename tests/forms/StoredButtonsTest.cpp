@@ -15,6 +15,7 @@
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/add_entry.h"
 #include "phonebook/Search.h"
 #include "phonebook/frm_duplicate.h"
 
@@ -200,6 +201,7 @@ TEST_F(ProgramWindowsTest, EveryButtonComesFromItsWindowsResource)
     expectListed(Forms::get<frmModemInfo>());
     expectListed(Forms::get<frmdetect>());
     expectListed(Forms::get<Edit_entry>());
+    expectListed(Forms::get<add_entry>());
     expectListed(Forms::get<Search>());
     expectListed(Forms::get<frm_duplicate>());
     expectListed(Forms::get<frm_template>());
