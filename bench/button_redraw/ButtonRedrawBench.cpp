@@ -2,12 +2,16 @@
 // size with its picture and caption, redrawn when nothing changed (composed, compared
 // and not painted) and when its caption colour changes (composed and painted).
 
+#include "BenchSupport.h"
+
 #include "controls/button/KestaButton.h"
 #include "forms/Pictures.h"
 
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -35,23 +39,18 @@ BENCHMARK(BM_RedrawChangedAndPainted)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QWidget window;
-    window.resize(200, 60);
-    button = new KestaButton(QStringLiteral("Send SMS"), &window);
-    button->setGeometry(10, 10, 164, 34);
-    button->setButtonStyle(2);
-    button->setPicture(ButtonPicture::bitmap(Pictures::buttonPicture(QStringLiteral("envelope-24"))));
-    button->setPictureSize(1);
-    button->setPictureAlign(1);
-    window.show();
-    QApplication::processEvents();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    std::unique_ptr<QWidget> window;
+    return runBenchProgram(argc, argv, [&] {
+        window = std::make_unique<QWidget>();
+        window->resize(200, 60);
+        button = new KestaButton(QStringLiteral("Send SMS"), window.get());
+        button->setGeometry(10, 10, 164, 34);
+        button->setButtonStyle(2);
+        button->setPicture(ButtonPicture::bitmap(Pictures::buttonPicture(QStringLiteral("envelope-24"))));
+        button->setPictureSize(1);
+        button->setPictureAlign(1);
+        window->show();
+        QApplication::processEvents();
+        return true;
+    }, [&] { window.reset(); });
 }
