@@ -12,11 +12,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 
 namespace {
 
@@ -67,24 +65,18 @@ BENCHMARK(BM_ChooseGroupShown)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir folder;
-    if (!openBenchDatabase(folder.path()))
-        return 1;
-    // Ids past 16 bits and names out of id order, as a grown phonebook has them.
-    addBenchMembers(kGroup, kMembers, 40000, [](int i) { return (i * 7919) % kMembers; });
-
-    FakeSmsLibrary::install();
-    window = &Forms::get<frmMain>();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Forms::unload(window);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    FakeSmsLibrary::uninstall();
-    db::close();
-    return 0;
+    return runBenchProgram(
+        argc, argv,
+        [] {
+            // Ids past 16 bits and names out of id order, as a grown phonebook has them.
+            addBenchMembers(kGroup, kMembers, 40000, [](int i) { return (i * 7919) % kMembers; });
+            FakeSmsLibrary::install();
+            window = &Forms::get<frmMain>();
+            return true;
+        },
+        [] {
+            Forms::unload(window);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            FakeSmsLibrary::uninstall();
+        });
 }

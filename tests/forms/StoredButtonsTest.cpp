@@ -15,6 +15,7 @@
 #include "phone/frmModemInfo.h"
 #include "phone/frmdetect.h"
 #include "phonebook/Edit_entry.h"
+#include "phonebook/add_entry.h"
 #include "phonebook/Search.h"
 #include "phonebook/frm_duplicate.h"
 
@@ -165,9 +166,22 @@ protected:
         QStringList made;
         for (KestaButton* b : window.findChildren<KestaButton*>()) {
             made << b->objectName();
-            EXPECT_EQ(b->ButtonStyle(), 2) << b->objectName().toStdString();
-            EXPECT_EQ(b->CaptionAlign(), 2) << b->objectName().toStdString();
-            EXPECT_EQ(b->Mode(), 0) << b->objectName().toStdString();
+            SCOPED_TRACE(b->objectName().toStdString());
+            EXPECT_EQ(b->ButtonStyle(), 2);
+            EXPECT_EQ(b->CaptionAlign(), 2);
+            EXPECT_EQ(b->Mode(), 0);
+            // Drawn in style 2: the dark blue frame, or its pale disabled one, around the face.
+            if (b->ButtonShape() <= 3) {
+                const OleColor frame = b->isEnabled() ? rgb(0, 60, 115) : ShiftColor(b->internals().FaceRGB, -84, true);
+                EXPECT_EQ(fromQColor(QColor(b->hDC().bitmap().pixel(b->width() / 2, 0))), frame);
+            }
+            // Its caption whole, not cut at the face's edges.
+            const BoxRect place = b->internals().CaptionRect;
+            QString caption = b->Caption();
+            caption.replace(QLatin1String("||"), QLatin1String("\r\n"));
+            const QSize text = b->internals().OffscreenDC->measureText(caption, place.width(), 1000);
+            EXPECT_LE(text.width(), place.width());
+            EXPECT_LE(text.height(), place.height());
         }
         QStringList listed = StoredButtons::listed(name);
         made.sort();
@@ -187,6 +201,7 @@ TEST_F(ProgramWindowsTest, EveryButtonComesFromItsWindowsResource)
     expectListed(Forms::get<frmModemInfo>());
     expectListed(Forms::get<frmdetect>());
     expectListed(Forms::get<Edit_entry>());
+    expectListed(Forms::get<add_entry>());
     expectListed(Forms::get<Search>());
     expectListed(Forms::get<frm_duplicate>());
     expectListed(Forms::get<frm_template>());

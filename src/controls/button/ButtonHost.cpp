@@ -67,7 +67,23 @@ bool windowTimerRuns(QWidget* window, int id)
 
 QWidget* windowUnderCursor()
 {
-    return QApplication::widgetAt(QCursor::pos());
+    return windowAt(QCursor::pos());
+}
+
+QWidget* windowAt(const QPoint& global)
+{
+    return QApplication::widgetAt(global);
+}
+
+int shiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+OleColor backColour(const QWidget* window)
+{
+    return ButtonColors::fromQColor(window->palette().color(window->backgroundRole()));
 }
 
 }  // namespace ButtonHost

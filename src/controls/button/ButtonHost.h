@@ -2,8 +2,14 @@
 
 // What the button asks of the window that holds it, beyond Qt's own widget services:
 // whether the windows are being designed rather than run, timers that belong to a
-// window and call a free function, and the window under the mouse.
+// window and call a free function, the window under the mouse, and what its events
+// and its window's colour look like to the button.
 
+#include "controls/button/ButtonColors.h"
+
+#include <Qt>
+
+class QPoint;
 class QWidget;
 
 namespace ButtonHost {
@@ -19,7 +25,15 @@ void setWindowTimer(QWidget* window, int id, int milliseconds, TimerProc proc);
 void killWindowTimer(QWidget* window, int id);
 bool windowTimerRuns(QWidget* window, int id);
 
-// The innermost widget under the mouse pointer, if it is one of the program's.
+// The innermost widget under the mouse pointer, or under a point of the screen, if it is
+// one of the program's.
 QWidget* windowUnderCursor();
+QWidget* windowAt(const QPoint& global);
+
+// The shift state events carry: 1 Shift, 2 Ctrl, 4 Alt.
+int shiftState(Qt::KeyboardModifiers modifiers);
+
+// The colour a window is filled with, as a stored colour.
+OleColor backColour(const QWidget* window);
 
 }  // namespace ButtonHost

@@ -1,14 +1,11 @@
 // The button's public face: its caption rule, property writers with their range
-// tests and refusals, Refresh and DelayDrawing, and the plain face it paints.
+// tests and refusals, Refresh and DelayDrawing.
 #include "controls/button/KestaButton.h"
 
 #include "controls/button/ButtonHost.h"
 #include "platform/Dialogs.h"
 
-#include <QKeyEvent>
-#include <QPainter>
-#include <QShortcutEvent>
-#include <QStyleOptionFocusRect>
+#include <QFontMetrics>
 
 using namespace ButtonColors;
 
@@ -42,10 +39,13 @@ CaptionParts parseCaption(const QString& caption)
     return parts;
 }
 
-KestaButton::KestaButton(QWidget* parent) : QAbstractButton(parent)
+KestaButton::KestaButton(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    connect(this, &QAbstractButton::clicked, this, &KestaButton::Click);
+    // Moves are followed without a button held: the hover starts at the first one.
+    setMouseTracking(true);
+    // Every pixel inside the outline is the button's own: nothing beneath is repainted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     InitProperties();
 }
 
@@ -473,14 +473,6 @@ void KestaButton::DelayDrawing(bool delay)
         Refresh();
 }
 
-void KestaButton::RedrawButton()
-{
-    if (DrawingDelayed)
-        return;
-    // The face is still the plain one, painted from the caption; a redraw repaints it.
-    update();
-}
-
 QSize KestaButton::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -488,84 +480,4 @@ QSize KestaButton::sizeHint() const
     for (const QString& line : parts_.lines)
         width = std::max(width, fm.horizontalAdvance(line));
     return QSize(width + 24, int(parts_.lines.size()) * fm.height() + 12);
-}
-
-bool KestaButton::event(QEvent* e)
-{
-    // The access key clicks at once (the base class would animate a delayed click).
-    if (e->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(e)->shortcutId() == shortcutId_ &&
-        shortcutId_ != 0) {
-        if (isEnabled()) {
-            setFocus(Qt::ShortcutFocusReason);
-            click();
-        }
-        return true;
-    }
-    return QAbstractButton::event(e);
-}
-
-void KestaButton::keyPressEvent(QKeyEvent* event)
-{
-    // Enter acts like Space on a focused command button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void KestaButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QPalette& pal = palette();
-    const bool down = isDown();
-
-    QLinearGradient face(frame.topLeft(), frame.bottomLeft());
-    QColor top = pal.color(QPalette::Button).lighter(down ? 95 : 120);
-    QColor bottom = pal.color(QPalette::Button).darker(down ? 115 : 105);
-    if (underMouse() && isEnabled() && !down)
-        top = top.lighter(106);
-    face.setColorAt(0, top);
-    face.setColorAt(1, bottom);
-    const QColor border = pal.color(isEnabled() ? QPalette::Shadow : QPalette::Mid);
-    p.setPen(QPen(border, 1));
-    p.setBrush(face);
-    p.drawRoundedRect(frame, 4, 4);
-    if (buttonShape_ != 0 && !mask().isEmpty()) {
-        // A shaped outline cuts the rounded border away: border the outline itself.
-        const QRegion outline = mask() & rect();
-        const QRegion inner = outline & outline.translated(1, 0) & outline.translated(-1, 0) &
-                              outline.translated(0, 1) & outline.translated(0, -1);
-        p.save();
-        p.setClipRegion(outline - inner);
-        p.fillRect(rect(), border);
-        p.restore();
-    }
-
-    const QFontMetrics fm(font());
-    const int lineHeight = fm.height();
-    const int totalHeight = int(parts_.lines.size()) * lineHeight;
-    int y = (height() - totalHeight) / 2 + (down ? 1 : 0);
-    p.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    for (int i = 0; i < parts_.lines.size(); ++i) {
-        const QString& line = parts_.lines.at(i);
-        const int x = (width() - fm.horizontalAdvance(line)) / 2 + (down ? 1 : 0);
-        p.drawText(x, y + fm.ascent(), line);
-        if (i == parts_.accessLine && parts_.accessPos < line.size()) {
-            const int ux = x + fm.horizontalAdvance(line.left(parts_.accessPos));
-            const int uw = fm.horizontalAdvance(line.at(parts_.accessPos));
-            const int uy = y + fm.ascent() + fm.underlinePos();
-            p.drawLine(ux, uy, ux + uw, uy);
-        }
-        y += lineHeight;
-    }
-
-    if (hasFocus()) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = rect().adjusted(4, 4, -4, -4);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
-    }
 }

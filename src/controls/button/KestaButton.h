@@ -1,17 +1,19 @@
 #pragma once
 
 // The command button every window uses: its properties and events, its stored
-// settings, its colours, where its caption and picture go, and its outline.
+// settings, its colours, where its caption and picture go, its outline, how it is
+// drawn in each of its eight styles, and how it answers the mouse and the keyboard.
 
 #include "controls/button/ButtonColors.h"
 #include "controls/button/ButtonPicture.h"
 #include "controls/button/DrawingSurface.h"
 #include "controls/button/PropertyBag.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -34,7 +36,22 @@ struct BoxRect {
     int width() const { return Right - Left; }
     int height() const { return Bottom - Top; }
     friend bool operator==(const BoxRect&, const BoxRect&) = default;
+    QRect toQRect() const { return QRect(QPoint(Left, Top), QPoint(Right - 1, Bottom - 1)); }
+    void moveBy(int dx, int dy)
+    {
+        Left += dx;
+        Right += dx;
+        Top += dy;
+        Bottom += dy;
+    }
 };
+
+// What one redraw hands from the painter of its style to the shared drawing steps:
+// the outline as three nested rings of four sides (and the points of a focus line),
+// one colour per ring side, 1 to 12 (-1: side not drawn), the look chosen, and how
+// the face of a shaped button was prepared.
+using RingPointList = std::array<QPoint, 16>;
+using RingColourList = std::array<OleColor, 13>;
 
 // The private state all parts of the button share.
 struct KestaButtonState {
@@ -74,7 +91,7 @@ struct KestaButtonState {
 // window's properties and ends the hover once the mouse has left it.
 void HoverTimerProc(QWidget* window, int id);
 
-class KestaButton : public QAbstractButton, private KestaButtonState {
+class KestaButton : public QWidget, private KestaButtonState {
     Q_OBJECT
 public:
     static constexpr int HoverTimerId = 237;
@@ -139,6 +156,16 @@ public:
     QString Tag() const { return KestaButtonState::Tag; }
     void setTag(const QString& tag) { KestaButtonState::Tag = tag; }
 
+    // The window's own settings of a button, like Visible: Enter anywhere in the window
+    // reaches its default button (one per window), Escape its cancel button.
+    bool Default() const { return default_; }
+    void setDefault(bool on);
+    bool Cancel() const { return cancel_; }
+    void setCancel(bool on);
+
+    // Clicks the button as a left click on it would; a disabled button does nothing.
+    void click();
+
     // Ends a delay and redraws.
     void Refresh();
     // Batches several changes into one redraw: nothing is painted until it ends.
@@ -165,7 +192,8 @@ signals:
     void KeyPress(int keyAscii);
     void KeyUp(int keyCode, int shift);
     void MouseOnButton(bool onButton);
-    // Raised by a left click, Space while focused, or the access key (Alt+letter).
+    // Raised by a left click, Space while focused, or the access key (Alt+letter, and
+    // Enter or Escape on the window's default or cancel button).
     void Click();
     void DoubleClick(int button);
     void OLECompleteDrag(int& effect);
@@ -181,7 +209,14 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -205,8 +240,24 @@ private:
     void applyCursor();
     void keepCaption(const QString& caption);
 
-    // Drawing.
+    // Drawing: one redraw composes the button off-screen through the painter of its
+    // style and shows it in one copy.
     void RedrawButton();
+    bool ComposeButton();
+    void DrawButtonFace(OleColor face, int& state, int& shaped, OleColor gradient, OleColor hover);
+    void PrepareShapedFace(int& shaped);
+    void DrawBorderRings(RingPointList& points, const RingColourList& colours, int outerStyle);
+    void DrawFocusIndicator(OleColor colour, bool asPolyline, bool aroundCaption, RingPointList& points);
+    void DrawCaptionAndPicture(OleColor face, OleColor captionColour, bool down, bool singleDraw);
+    void PaintButtonStyle0(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle1(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle2(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle3(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle4(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle5(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle6(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintButtonStyle7(RingPointList& points, RingColourList& colours, int& look, int& shaped);
+    void PaintFamilyStyle(RingPointList& points, RingColourList& colours, int& look, int& shaped);
     void RefreshCache(const QString& what);
     void BufferDC(bool create);
     void SelectGdiTool(bool set, DrawingSurface& dc, int type, OleColor colour, bool penToo = false,
@@ -222,6 +273,24 @@ private:
     void BuildButtonRegion();
     void FitPictureSize(int maxW, int maxH, int& outW, int& outH) const;
     void PrepareScaledPicture(int w, int h, QRegion* outline);
+    void DrawTransparentBitmap(DrawingSurface& dc, BoxRect destRect, const QImage& bitmap, BoxRect srcRect, int& w,
+                               int& h);
+    void DrawButtonPicture(BoxRect& rc);
+
+    // Input: the click that the mouse, Space and the access keys end in, and what the
+    // window tells the button (its default look, its back colour).
+    void HandleClick();
+    void MouseDownHandling(int button, int shift, QPointF at);
+    void AccessKeyPress(int key);
+    void AmbientChanged(const QString& name);
+    bool pressedOver() const { return (StateFlags & Pressed) && (StateFlags & MouseOver); }
+    bool hitButton(QPointF at) const;
+    // Enter and Escape of the button's window, for its default and cancel buttons.
+    class WindowKeys;
+    WindowKeys* windowKeys(bool create);
+    // The window shows as its default button the one with the focus, or its default
+    // button while the focus is on no other button; the looks follow the focus.
+    void refreshDefaultLooks();
 
     // Life cycle, option groups and the hover poll.
     void HandleResize();
@@ -259,4 +328,7 @@ private:
     CaptionParts parts_;
     int shortcutId_ = 0;
     int quiet_ = 0;  // the control is setting its own surface's font or enabled state
+    DrawingSurface composing_;  // the next look of the control's surface, swapped in when it differs
+    bool clickArmed_ = false;   // a left press began on the button; its release over it clicks
+    bool default_ = false, cancel_ = false;
 };

@@ -68,6 +68,7 @@ void KestaButton::RefreshCache(const QString& what)
         caption.setItalic(surfaceFont.italic());
         caption.setUnderline(surfaceFont.underline());
         caption.setStrikeOut(surfaceFont.strikeOut());
+        caption.setStyleStrategy(surfaceFont.styleStrategy());  // drawn smooth or crisp as the font asks
         QFont previous = OffscreenDC->selectFont(caption);
         if (!InitialFont)
             InitialFont = previous;

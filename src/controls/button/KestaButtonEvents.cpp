@@ -22,12 +22,6 @@ KestaButton* member(QWidget* container, int i)
     return container->property(memberKey(i)).value<ButtonRef>().data();
 }
 
-int shiftState(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
 }  // namespace
 
 void KestaButton::OptionGroupAction(int action, bool& anyChecked)
@@ -111,7 +105,7 @@ void KestaButton::connectNotify(const QMetaMethod& signal)
     if (signal == QMetaMethod::fromSignal(&KestaButton::OLEDragOver) ||
         signal == QMetaMethod::fromSignal(&KestaButton::OLEDragDrop))
         setAcceptDrops(true);
-    QAbstractButton::connectNotify(signal);
+    QWidget::connectNotify(signal);
 }
 
 void KestaButton::forwardDrag(QDropEvent* event, int state)
@@ -121,7 +115,7 @@ void KestaButton::forwardDrag(QDropEvent* event, int state)
     int effect = int(possible);
     const QPointF at = event->position();
     const int button = int(event->buttons() & (Qt::LeftButton | Qt::RightButton | Qt::MiddleButton));
-    const int shift = shiftState(event->modifiers());
+    const int shift = ButtonHost::shiftState(event->modifiers());
     if (state < 0)
         emit OLEDragDrop(event->mimeData(), effect, button, shift, float(at.x()), float(at.y()));
     else

@@ -1,9 +1,8 @@
-// Where the caption and the picture go on the face, the one-pixel press nudge of
-// picture-shaped buttons, and the picture's fitted size and scaled copy.
+// Where the caption and the picture go on the face, and the one-pixel press nudge of
+// picture-shaped buttons.
 #include "controls/button/KestaButton.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 
 using namespace ButtonColors;
 
@@ -169,64 +168,4 @@ void KestaButton::ApplyCustomClickOffset(bool& moved)
         move(pos() - offset);
         StateFlags &= ~Nudged;
     }
-}
-
-void KestaButton::FitPictureSize(int maxW, int maxH, int& outW, int& outH) const
-{
-    const double rx = double(maxW) / PictureWidth;
-    const double ry = double(maxH) / PictureHeight;
-    const double r = ry < rx ? ry : rx;
-    outW = int(std::nearbyint(PictureWidth * r));
-    outH = int(std::nearbyint(PictureHeight * r));
-}
-
-void KestaButton::PrepareScaledPicture(int w, int h, QRegion* outline)
-{
-    if (picture_.isNone())
-        return;
-    ScaledPicture = QImage();
-    if (PictureKind != 0 || w < 1 || h < 1)
-        return;
-    ScaledPicture = picture_.image()
-                        .scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                        .convertToFormat(QImage::Format_RGB32);
-    const QRgb transparent = ScaledPicture.pixel(0, 0);
-    const auto near = [transparent](QRgb c) {
-        return std::abs(qRed(c) - qRed(transparent)) <= 3 && std::abs(qGreen(c) - qGreen(transparent)) <= 3 &&
-               std::abs(qBlue(c) - qBlue(transparent)) <= 3;
-    };
-    // The transparent runs of each row, cut out of the outline at the end; the inner
-    // regions lose them grown by 1 and 2 pixels.
-    QRegion cut, cut1, cut2;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(ScaledPicture.scanLine(y));
-        int start = -1;
-        const auto endRun = [&](int end) {
-            if (outline) {
-                const QRect run(start, y, end - start, 1);
-                cut += run;
-                cut1 += run.adjusted(-1, -1, 1, 1);
-                cut2 += run.adjusted(-2, -2, 2, 2);
-            }
-            start = -1;
-        };
-        for (int x = 0; x < w; ++x) {
-            if (near(row[x])) {
-                row[x] = transparent;
-                if (start < 0)
-                    start = x;
-            } else if (start >= 0) {
-                endRun(x);
-            }
-        }
-        if (start >= 0)
-            endRun(w);
-    }
-    if (outline) {
-        *outline -= cut;
-        InnerRegion1 = QRegion(0, 0, w, h) - cut1;
-        InnerRegion2 = QRegion(0, 0, w, h) - cut2;
-    }
-    ScaledPictureWidth = w;
-    ScaledPictureHeight = h;
 }

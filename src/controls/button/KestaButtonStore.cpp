@@ -68,11 +68,6 @@ bool isMdiMainWindow(QWidget* w)
     return main && qobject_cast<QMdiArea*>(main->centralWidget());
 }
 
-OleColor backColourOf(const QWidget* w)
-{
-    return fromQColor(w->palette().color(w->backgroundRole()));
-}
-
 }  // namespace
 
 QWidget* KestaButton::parentForm() const
@@ -87,7 +82,7 @@ void KestaButton::takeContainer()
 {
     container_ = parentWidget();
     KestaButtonState::Tag = QString::number(reinterpret_cast<quintptr>(container_.data()));
-    AmbientBackRGB = TranslateColor(container_ ? backColourOf(container_) : kButtonFace);
+    AmbientBackRGB = TranslateColor(container_ ? ButtonHost::backColour(container_) : kButtonFace);
 }
 
 void KestaButton::setFontQuietly(const QFont& font)
@@ -143,7 +138,7 @@ void KestaButton::ReadProperties(const PropertyBag& bag)
         hoverForeColor_ = readInt(bag, QStringLiteral("cFHover"), kButtonText);
         setEnabled(readBool(bag, QStringLiteral("Enabled"), true));
         const QWidget* form = parentForm();
-        backColor_ = readInt(bag, QStringLiteral("cBack"), form ? backColourOf(form) : kButtonFace);
+        backColor_ = readInt(bag, QStringLiteral("cBack"), form ? ButtonHost::backColour(form) : kButtonFace);
         hoverBackColor_ = readInt(bag, QStringLiteral("cBHover"), backColor_);
         hoverColorLocks_ = readInt(bag, QStringLiteral("LockHover"), 0);
         captionStyle_ = readInt(bag, QStringLiteral("CapStyle"), 0);
@@ -191,7 +186,7 @@ void KestaButton::WriteProperties(PropertyBag& bag) const
 
 void KestaButton::showEvent(QShowEvent* event)
 {
-    QAbstractButton::showEvent(event);
+    QWidget::showEvent(event);
     if (ButtonHost::designMode() && AmbientDisplayAsDefault && showFocusRect_) {
         StateFlags |= DefaultLook;
         RedrawButton();
@@ -200,7 +195,7 @@ void KestaButton::showEvent(QShowEvent* event)
 
 void KestaButton::resizeEvent(QResizeEvent* event)
 {
-    QAbstractButton::resizeEvent(event);
+    QWidget::resizeEvent(event);
     HandleResize();
 }
 
@@ -225,13 +220,15 @@ void KestaButton::HandleResize()
 
 void KestaButton::changeEvent(QEvent* event)
 {
-    QAbstractButton::changeEvent(event);
+    QWidget::changeEvent(event);
     if (quiet_ > 0)
         return;
     if (event->type() == QEvent::EnabledChange)
         EnabledChanged();
     else if (event->type() == QEvent::FontChange)
         FontChanged();
+    else if (event->type() == QEvent::PaletteChange)
+        AmbientChanged(QStringLiteral("BackColor"));  // the container's colours reach the button so
 }
 
 KestaButton::~KestaButton()

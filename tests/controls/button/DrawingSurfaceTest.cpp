@@ -83,7 +83,8 @@ TEST(DrawingSurfaceTest, AFaceTallerThanAQuarterOfTheScreenGetsGradientBandsOfTw
         SCOPED_TRACE(h);
         auto* button = new KestaButton(&window);
         button->resize(20, h);
-        button->setButtonShape(4);  // paints a white-to-grey gradient over its face
+        button->setButtonShape(4);
+        KestaButtonProbe::buildRegion(*button);  // paints a white-to-grey gradient over its face
         const QImage& face = button->internals().OffscreenDC->bitmap();
         EXPECT_EQ(face.pixel(10, 0), kWhite);
         const bool bands = h > screenHeight / 4;
