@@ -384,6 +384,7 @@ void KestaButton::keyReleaseEvent(QKeyEvent* event)
     if (code == kKeySpace) {
         if (StateFlags & Pressed) {
             StateFlags &= ~Pressed;
+            clickArmed_ = false;  // a mouse press held meanwhile ends in this one click
             LastMouseButton = 1;
             if (mode_ == 0) {
                 RedrawButton();
@@ -439,9 +440,19 @@ void KestaButton::focusInEvent(QFocusEvent*)
     }
 }
 
-void KestaButton::focusOutEvent(QFocusEvent*)
+void KestaButton::focusOutEvent(QFocusEvent* event)
 {
+    // A press whose button loses the focus (a box of another window came up, the
+    // operator went elsewhere) ends without a click: its release goes elsewhere or is lost.
+    const bool endsPress = event->reason() != Qt::PopupFocusReason && ((StateFlags & Pressed) || PressedFlag);
+    if (endsPress) {
+        StateFlags &= ~Pressed;
+        PressedFlag = false;
+        clickArmed_ = false;
+    }
     refreshDefaultLooks();
+    if (endsPress)
+        RedrawButton();
 }
 
 bool KestaButton::event(QEvent* e)

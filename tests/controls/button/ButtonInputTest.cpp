@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ButtonColors;
 
 // Event logs read as text when they differ.
@@ -158,6 +160,49 @@ TEST_F(InputTest, HoldingSpaceRepeatsItsKeyDownButDrawsAndClicksOnce)
     EXPECT_EQ(paints.count, 0) << "the pressed look is already shown";
     QTest::keyRelease(button, Qt::Key_Space);
     EXPECT_EQ(log.count(QStringLiteral("KeyDown 32")), 4);
+    EXPECT_EQ(log.count(QStringLiteral("Click")), 1);
+}
+
+TEST_F(InputTest, APressThatLosesTheFocusEndsWithoutAClick)
+{
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(10, 200, 100, 24);
+    edit->show();
+    record(button);
+    struct Press {
+        const char* name;
+        std::function<void()> press, release;
+    };
+    // The focus goes as a box of another window would take it; the release then reaches
+    // the other control, or the button after all.
+    const Press presses[] = {
+        {"Space", [&] { QTest::keyPress(button, Qt::Key_Space); }, [&] { QTest::keyRelease(edit, Qt::Key_Space); }},
+        {"the mouse", [&] { QTest::mousePress(button, Qt::LeftButton, {}, centre(button)); },
+         [&] { QTest::mouseRelease(button, Qt::LeftButton, {}, centre(button)); }},
+    };
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.name);
+        edit->setFocus();
+        const QImage atRest = button->hDC().bitmap();
+        button->setFocus();
+        log.clear();
+        p.press();
+        edit->setFocus();
+        EXPECT_FALSE(button->internals().StateFlags & KestaButtonState::Pressed);
+        EXPECT_FALSE(button->internals().PressedFlag);
+        EXPECT_EQ(button->hDC().bitmap(), atRest) << "the pressed look is gone";
+        p.release();
+        EXPECT_FALSE(log.contains(QStringLiteral("Click")));
+    }
+}
+
+TEST_F(InputTest, SpaceReleasedDuringAMousePressClicksOnce)
+{
+    record(button);
+    button->setFocus();
+    QTest::mousePress(button, Qt::LeftButton, {}, centre(button));
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, centre(button));
     EXPECT_EQ(log.count(QStringLiteral("Click")), 1);
 }
 
