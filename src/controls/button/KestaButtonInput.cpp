@@ -394,9 +394,13 @@ void KestaButton::keyReleaseEvent(QKeyEvent* event)
                     return;
                 code = 0;
             }
+            const bool valueBefore = value_;
             HandleClick();
             if (!alive)
                 return;
+            // A selected option button clicks without a change of value to redraw it.
+            if (mode_ > 0 && value_ == valueBefore)
+                RedrawButton();
         }
     } else if (isArrow(code)) {
         // The option button an arrow key brought the focus to selects itself.

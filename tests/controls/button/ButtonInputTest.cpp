@@ -206,6 +206,22 @@ TEST_F(InputTest, SpaceReleasedDuringAMousePressClicksOnce)
     EXPECT_EQ(log.count(QStringLiteral("Click")), 1);
 }
 
+TEST_F(InputTest, SpaceOnASelectedOptionButtonLeavesItAsItWas)
+{
+    // An elliptic style-2 button drops its blue frame while pressed, so the look shows.
+    button->setButtonStyle(2);
+    button->setButtonShape(4);
+    button->setMode(2);
+    button->setValue(true);
+    button->setFocus();
+    const QImage selected = button->hDC().bitmap();
+    QTest::keyPress(button, Qt::Key_Space);
+    ASSERT_NE(button->hDC().bitmap(), selected) << "pressed";
+    QTest::keyRelease(button, Qt::Key_Space);
+    EXPECT_TRUE(button->Value());
+    EXPECT_EQ(button->hDC().bitmap(), selected);
+}
+
 TEST_F(InputTest, ArrowKeysGoToTheContainerAndRaiseNoKeyEvents)
 {
     auto* panel = new QWidget(&window);
