@@ -40,7 +40,7 @@ BENCHMARK(BM_RedrawChangedAndPainted)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     std::unique_ptr<QWidget> window;
-    return runBenchProgram(argc, argv, [&] {
+    return runBenchProgram(argc, argv, [&](const QString&) {
         window = std::make_unique<QWidget>();
         window->resize(200, 60);
         button = new KestaButton(QStringLiteral("Send SMS"), window.get());

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -155,22 +154,16 @@ BENCHMARK(BM_VcfFolderScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir temporary;
-    folder = temporary.path();
-    if (!openBenchDatabase(folder))
-        return 1;
-    platform::setDialogs(&dialogs);
-    window = &Forms::get<add_entry>();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Forms::unload<add_entry>();
-    platform::setDialogs(nullptr);
-    db::close();
-    return 0;
+    return runBenchProgram(
+        argc, argv,
+        [](const QString& programFolder) {
+            folder = programFolder;
+            platform::setDialogs(&dialogs);
+            window = &Forms::get<add_entry>();
+            return true;
+        },
+        [] {
+            Forms::unload<add_entry>();
+            platform::setDialogs(nullptr);
+        });
 }

@@ -67,7 +67,7 @@ int main(int argc, char** argv)
 {
     return runBenchProgram(
         argc, argv,
-        [] {
+        [](const QString&) {
             // Ids past 16 bits and names out of id order, as a grown phonebook has them.
             addBenchMembers(kGroup, kMembers, 40000, [](int i) { return (i * 7919) % kMembers; });
             FakeSmsLibrary::install();

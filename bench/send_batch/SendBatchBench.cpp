@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -109,29 +108,23 @@ BENCHMARK(BM_GroupSendAllFail)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-
-    QTemporaryDir folder;
-    platform::setDialogs(&boxes);
-    if (!openBenchDatabase(folder.path()))
-        return 1;
-    addBenchMembers(kGroup, kMembers, 1, [](int i) { return i; });
-
-    setSmsLibraryFactory([]() -> std::unique_ptr<SmsLibrary> {
-        auto made = std::make_unique<InstantLibrary>();
-        library = made.get();
-        return made;
-    });
-    openSendWindow(kGroup, QStringLiteral("Our offices are closed on Monday. Orders placed today ship on Tuesday."));
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    unloadBenchWindows();
-    setSmsLibraryFactory({});
-    platform::setDialogs(nullptr);
-    db::close();
-    return 0;
+    return runBenchProgram(
+        argc, argv,
+        [](const QString&) {
+            platform::setDialogs(&boxes);
+            addBenchMembers(kGroup, kMembers, 1, [](int i) { return i; });
+            setSmsLibraryFactory([]() -> std::unique_ptr<SmsLibrary> {
+                auto made = std::make_unique<InstantLibrary>();
+                library = made.get();
+                return made;
+            });
+            openSendWindow(kGroup,
+                           QStringLiteral("Our offices are closed on Monday. Orders placed today ship on Tuesday."));
+            return true;
+        },
+        [] {
+            unloadBenchWindows();
+            setSmsLibraryFactory({});
+            platform::setDialogs(nullptr);
+        });
 }

@@ -14,12 +14,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -117,50 +117,50 @@ BENCHMARK(BM_GroupSendOverASlowNetwork)->Iterations(3)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // The simulator runs on its own thread, as the modem is a device beside the program.
+    std::unique_ptr<QThread> thread;
+    const auto stopSimulator = [&] {
+        QMetaObject::invokeMethod(simulator, [] { delete simulator; }, Qt::BlockingQueuedConnection);
+        simulator = nullptr;
+        thread->quit();
+        thread->wait();
+        thread.reset();
+    };
+    return runBenchProgram(
+        argc, argv,
+        [&](const QString& folder) {
+            platform::setDialogs(&boxes);
+            addBenchMembers(kGroup, kMessages, 1, [](int i) { return i; });
 
-    QTemporaryDir folder;
-    platform::setDialogs(&boxes);
-    if (!openBenchDatabase(folder.path()))
-        return 1;
-    addBenchMembers(kGroup, kMessages, 1, [](int i) { return i; });
-
-    // The starter database names COM1: the simulator is linked as that port.
-    modemsim::Config config;
-    config.sendDelayMs = kNetworkMs;
-    QThread thread;
-    thread.start();
-    QString error;
-    bool started = false;
-    QObject onThread;
-    onThread.moveToThread(&thread);
-    QMetaObject::invokeMethod(
-        &onThread,
-        [&] {
-            auto* sim = new modemsim::ModemSimulator(config);
-            started = sim->start(&error) &&
-                      sim->linkAs(QDir(folder.path()).filePath(QStringLiteral("ports/com1")), &error);
-            simulator = sim;
+            // The starter database names COM1: the simulator is linked as that port.
+            modemsim::Config config;
+            config.sendDelayMs = kNetworkMs;
+            thread = std::make_unique<QThread>();
+            thread->start();
+            QString error;
+            bool started = false;
+            QObject onThread;
+            onThread.moveToThread(thread.get());
+            QMetaObject::invokeMethod(
+                &onThread,
+                [&] {
+                    auto* sim = new modemsim::ModemSimulator(config);
+                    started = sim->start(&error) &&
+                              sim->linkAs(QDir(folder).filePath(QStringLiteral("ports/com1")), &error);
+                    simulator = sim;
+                },
+                Qt::BlockingQueuedConnection);
+            if (!started) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                stopSimulator();
+                return false;
+            }
+            openSendWindow(kGroup, QStringLiteral("Your order has shipped and arrives on Thursday."));
+            return true;
         },
-        Qt::BlockingQueuedConnection);
-    if (!started) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-
-    openSendWindow(kGroup, QStringLiteral("Your order has shipped and arrives on Thursday."));
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    unloadBenchWindows();
-    QMetaObject::invokeMethod(simulator, [] { delete simulator; }, Qt::BlockingQueuedConnection);
-    simulator = nullptr;
-    thread.quit();
-    thread.wait();
-    platform::setDialogs(nullptr);
-    db::close();
-    return 0;
+        [&] {
+            unloadBenchWindows();
+            stopSimulator();
+            platform::setDialogs(nullptr);
+        });
 }

@@ -85,7 +85,8 @@ platform::MsgAnswer NoBoxes::msgBox(const QString& text, platform::MsgButtons, p
     return platform::MsgAnswer::OK;
 }
 
-int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare, const std::function<void()>& finish)
+int runBenchProgram(int argc, char** argv, const std::function<bool(const QString& folder)>& prepare,
+                    const std::function<void()>& finish)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -93,7 +94,7 @@ int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare,
     benchmark::Initialize(&argc, argv);
 
     QTemporaryDir folder;
-    if (!openBenchDatabase(folder.path()) || (prepare && !prepare()))
+    if (!openBenchDatabase(folder.path()) || (prepare && !prepare(folder.path())))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

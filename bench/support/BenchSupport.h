@@ -41,7 +41,7 @@ public:
 };
 
 // The whole of a benchmark program: a headless application, a program folder
-// with a fresh database, `prepare` (false ends the program with 1), the
-// benchmarks named on the command line, then `finish`.
-int runBenchProgram(int argc, char** argv, const std::function<bool()>& prepare = {},
+// with a fresh database, `prepare` given that folder (false ends the program
+// with 1), the benchmarks named on the command line, then `finish`.
+int runBenchProgram(int argc, char** argv, const std::function<bool(const QString& folder)>& prepare = {},
                     const std::function<void()>& finish = {});
