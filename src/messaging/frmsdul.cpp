@@ -79,18 +79,22 @@ std::optional<qint16> wholeNumberUpTo(const QString& text, int last)
     return qint16(whole);
 }
 
-// Whether the window thread is inside other work: a box is up, or a window is
-// running a send, a resend, a scan or a phone call. A tick then does nothing,
-// as the timer could not have ticked while that work held the thread.
-bool threadBusy()
+// Whether a window is running a send, a resend, a scan or a phone call. A tick
+// then does nothing, as the timer could not have ticked while that work held the thread.
+bool jobRunning()
 {
-    if (QApplication::activeModalWidget())
-        return true;
     for (Form* form : Forms::loaded()) {
         if (form->isBusy())
             return true;
     }
     return false;
+}
+
+// A box is up: a schedule that falls due waits for it to close, as a send must
+// not start inside a box's event loop.
+bool boxUp()
+{
+    return QApplication::activeModalWidget() != nullptr;
 }
 
 void enable(std::initializer_list<QWidget*> inputs, bool on)
@@ -189,6 +193,7 @@ void frmsdul::Form_Activate()
 
 void frmsdul::chksdl_Click()
 {
+    alarmDue_ = false;
     if (chksdl->isChecked()) {
         if (dtpkr->dateTime() <= nowToTheSecond()) {
             MsgBox(QStringLiteral("Please Enter Future Time/Date"), MsgButtons::OK, MsgIcon::Information);
@@ -208,9 +213,14 @@ void frmsdul::chksdl_Click()
 
 void frmsdul::tmralarm_Timer()
 {
-    if (threadBusy() || nowToTheSecond() != dtpkr->dateTime())
+    if (jobRunning())
         return;
-    fire(tmralarm);
+    if (!alarmDue_ && nowToTheSecond() != dtpkr->dateTime())
+        return;
+    // Its second came while a box was up: it fires once the box is closed.
+    alarmDue_ = boxUp();
+    if (!alarmDue_)
+        fire(tmralarm);
 }
 
 // ---- the countdown -------------------------------------------------------------------
@@ -243,8 +253,14 @@ void frmsdul::chktmr_Click()
 
 void frmsdul::tmrtmr_Timer()
 {
-    if (threadBusy())
+    if (jobRunning())
         return;
+    // The countdown runs on while a box is up; only the send waits for it.
+    if (CountdownSeconds == 0 && CountdownMinutes == 0 && CountdownHours == 0) {
+        if (!boxUp())
+            fire(tmrtmr);
+        return;
+    }
     if (CountdownSeconds != 0) {
         --CountdownSeconds;
     } else if (CountdownMinutes != 0) {
@@ -254,9 +270,6 @@ void frmsdul::tmrtmr_Timer()
         CountdownMinutes = 59;
         --CountdownHours;
         CountdownSeconds = 59;
-    } else {
-        fire(tmrtmr);
-        return;
     }
     lblsdul->setText(kStartsAfter +
                      QTime(CountdownHours, CountdownMinutes, CountdownSeconds).toString(QStringLiteral("HH:mm:ss")));

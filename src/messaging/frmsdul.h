@@ -63,4 +63,7 @@ private:
     void shutdownBoxClicked(QCheckBox* box, QCheckBox* other, const QString& letter);
     // Runs the send the operator prepared, inside the tick that fired.
     void fire(QTimer* timer);
+
+    // The alarm's second has come and gone while a box was up.
+    bool alarmDue_ = false;
 };

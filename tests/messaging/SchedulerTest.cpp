@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 using platform::MsgButtons;
@@ -335,6 +337,43 @@ TEST_F(SchedulerTest, TheTimerStopsBeforeTheSendAndTicksWaitWhileTheThreadIsBusy
     countdownTick(s);
     EXPECT_EQ(sentAt.size(), 1);
     EXPECT_FALSE(runningDuringSend);
+}
+
+TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
+{
+    instantSend();
+    frmsdul& s = open();
+    s.dtpkr->setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 2)));
+    s.chksdl->setChecked(true);
+    {
+        auto box = std::make_unique<QDialog>();
+        box->setModal(true);
+        box->show();
+        alarmTicks(s, 10);  // the alarm's second comes and goes
+        EXPECT_TRUE(sentAt.isEmpty());
+        EXPECT_TRUE(s.tmralarm->isActive());
+    }
+    alarmTicks(s, 1);
+    EXPECT_EQ(sentAt.size(), 1);
+    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+    s.chksdl->setChecked(false);
+
+    // The countdown counts on behind a box and sends when it closes.
+    s.cmbhr->setEditText("00");
+    s.cmbmnts->setEditText("01");
+    s.chktmr->setChecked(true);
+    {
+        auto box = std::make_unique<QDialog>();
+        box->setModal(true);
+        box->show();
+        for (int tick = 0; tick < 90; ++tick)
+            countdownTick(s);
+        EXPECT_EQ(s.lblsdul->text(), "Sending SMS will Start After 00:00:00");
+        EXPECT_EQ(sentAt.size(), 1);
+    }
+    countdownTick(s);
+    EXPECT_EQ(sentAt.size(), 2);
+    EXPECT_FALSE(s.tmrtmr->isActive());
 }
 
 TEST_F(SchedulerTest, ClosingTheWindowEndsAPendingSchedule)
