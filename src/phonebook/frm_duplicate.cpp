@@ -25,6 +25,16 @@ constexpr int kDeleteCol = 3;
 const QString kMarked = QStringLiteral("1");
 const QString kUnmarked = QStringLiteral("0");
 
+// The "Delete" cell's editor: it covers the cell, and a click anywhere on it
+// ticks or unticks it, not only a click on its small square.
+class CellCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 }  // namespace
 
 frm_duplicate::frm_duplicate() : Form(Kind::Child)
@@ -37,7 +47,7 @@ frm_duplicate::frm_duplicate() : Form(Kind::Child)
     MSFlexGrid1->setColumnCount(4);
     MSFlexGrid1->setColumnWidth(kDeleteCol, tw(1000));
     // Inside the scrolling part of the grid, so it stays over its cell when the rows scroll.
-    text2 = checkBox(MSFlexGrid1->viewport(), QString(), QRect());
+    text2 = new CellCheckBox(MSFlexGrid1->viewport());
     text2->hide();
     text2->installEventFilter(this);
     Command1 = button(this, "Command1", QStringLiteral("Delete"), twips(120, 6000, 1500, 495));

@@ -197,6 +197,11 @@ TEST_F(DuplicateTest, TheCheckBoxLiesOverTheDeleteCellAndIsWrittenOnLeavingIt)
     EXPECT_EQ(w.MSFlexGrid1->Row(), 2);
     EXPECT_EQ(marks(w), (QStringList{"1", "0", "1"}));
     EXPECT_EQ(w.text2->geometry(), w.MSFlexGrid1->cellRect(2, 3));
+
+    // With the mouse: a click anywhere in the cell's box ticks it, not only on its square.
+    w.MSFlexGrid1->setCurrent(3, 3);
+    QTest::mouseClick(w.text2, Qt::LeftButton, {}, w.text2->rect().center());
+    EXPECT_FALSE(w.text2->isChecked());
 }
 
 TEST_F(DuplicateTest, DeleteAsksWithTheCountDeletesTheMarkedRowsAndListsAnew)
