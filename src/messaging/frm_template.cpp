@@ -39,9 +39,11 @@ frm_template::frm_template() : Form(Kind::Child)
     cmdcancel = button(Frame1, "cmdcancel", QStringLiteral("Cancel"), 565, 284, 180, 34);
 
     // A click chooses an entry, the chosen one again too; the arrow keys choose as they move.
+    // The list taking the focus moves its current entry without selecting it: that chooses nothing.
     handle(List1, &QListWidget::itemClicked, &frm_template::List1_Click);
     connect(List1, &QListWidget::currentRowChanged, this, [this] {
-        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+        const QListWidgetItem* current = List1->currentItem();
+        if (QGuiApplication::mouseButtons() == Qt::NoButton && current && current->isSelected())
             runGuarded([this] { List1_Click(); });
     });
     handle(cmdnew, &KestaButton::Click, &frm_template::cmdnew_Click);

@@ -7,7 +7,9 @@
 #include "platform/Clock.h"
 
 #include <QLabel>
+#include <QFocusEvent>
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 
@@ -104,6 +106,19 @@ TEST_F(TemplateWindowTest, ListsNewestFirstAndChoosingShowsTextAndDate)
     // The highlighted entry can be chosen again.
     choose(w, 1);
     EXPECT_EQ(w.SelectedIndex, 1);
+}
+
+TEST_F(TemplateWindowTest, TheListTakingTheFocusChoosesNothingAndTheArrowKeysChoose)
+{
+    frm_template& w = open();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w.List1, &focusIn);
+    expectNothingChosen(w);
+
+    QTest::keyClick(w.List1, Qt::Key_Down);
+    EXPECT_EQ(w.SelectedIndex, w.List1->currentRow());
+    EXPECT_EQ(w.txtUnicode->Text(), w.List1->currentItem()->text());
+    EXPECT_TRUE(w.cmdedit->isEnabled());
 }
 
 TEST_F(TemplateWindowTest, SaveAsNewRefusesBlankAndStoredTexts)
