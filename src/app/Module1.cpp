@@ -80,8 +80,11 @@ bool RunShutdownCommand(const QString& mode)
 void SetListHorizontalExtent(QListWidget* list, int width)
 {
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setProperty("kestaHorizontalExtent", width);
+    // An extent wider than the list keeps its bar: a bar that came and went with the
+    // range would resize the view, which resets the range, which hides the bar, endlessly.
+    const bool wider = width > list->width();
+    list->setHorizontalScrollBarPolicy(wider ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+    list->setProperty("kestaHorizontalExtent", wider ? width : 0);
     QScrollBar* bar = list->horizontalScrollBar();
     // The view recomputes its range from the items whenever they change; widen it again each time.
     auto widen = [list, bar] {

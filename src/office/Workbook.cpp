@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cmath>
 
@@ -144,10 +145,12 @@ void Workbook::setCell(int row, int column, const QString& text)
 
 void Workbook::saveAs(const QString& path) const
 {
-    if (hasSuffix(path, QLatin1String(".xlsx")))
-        writeXlsx(path, sheet_);
-    else
-        writeXls(path, sheet_);
+    const QByteArray bytes = hasSuffix(path, QLatin1String(".xlsx")) ? xlsxBytes(sheet_) : xlsBytes(sheet_);
+    // Both formats go through the one file path: a read-only file is refused, a link
+    // writes its target, and the file appears whole or not at all.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(QStringLiteral("The workbook cannot be saved as \"%1\": %2").arg(path, file.errorString()));
 }
 
 }  // namespace office

@@ -5,7 +5,6 @@
 #include "office/Workbook.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace office {
 
@@ -33,13 +32,9 @@ Sheet readXls(const QString& path)
     return biffActiveSheet(*stream);
 }
 
-void writeXls(const QString& path, const Sheet& sheet)
+QByteArray xlsBytes(const Sheet& sheet)
 {
-    const QByteArray bytes =
-        compoundFile(QStringLiteral("Workbook"), biff8Workbook({NamedSheet{QStringLiteral("Sheet1"), &sheet}}));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("The workbook cannot be saved as \"%1\": %2").arg(path, file.errorString()));
+    return compoundFile(QStringLiteral("Workbook"), biff8Workbook({NamedSheet{QStringLiteral("Sheet1"), &sheet}}));
 }
 
 }  // namespace office

@@ -10,7 +10,7 @@ namespace office {
 
 // The cells of the sheet the workbook marks active (else its first worksheet).
 Sheet readXls(const QString& path);
-// One sheet, "Sheet1"; the file appears whole or not at all.
-void writeXls(const QString& path, const Sheet& sheet);
+// The bytes of an .xls file of one sheet, "Sheet1".
+QByteArray xlsBytes(const Sheet& sheet);
 
 }  // namespace office

@@ -8,17 +8,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace office {
@@ -370,17 +366,15 @@ Sheet readXlsx(const QString& path)
     return readWorksheet(zip, sheetName, SheetContext{strings, styles, info.date1904});
 }
 
-void writeXlsx(const QString& path, const Sheet& sheet)
+QByteArray xlsxBytes(const Sheet& sheet)
 {
-    const auto fail = [&](const QString& why) {
-        throw Error(QStringLiteral("The workbook cannot be saved as \"%1\": %2").arg(path, why));
+    const auto fail = [](const QString& why) {
+        throw Error(QStringLiteral("The .xlsx workbook cannot be made: %1").arg(why));
     };
-    // Written beside the target and moved over it once complete.
-    const QFileInfo target(path);
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    // libxlsxwriter writes only to a named file.
+    QTemporaryFile temporary(QDir::temp().filePath(QStringLiteral("kesta-xlsx.XXXXXX")));
     if (!temporary.open())
         fail(temporary.errorString());
-    temporary.close();
     const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
 
     lxw_workbook* workbook = workbook_new(temporaryName.constData());
@@ -399,13 +393,11 @@ void writeXlsx(const QString& path, const Sheet& sheet)
     if (error != LXW_NO_ERROR)
         fail(QString::fromUtf8(lxw_strerror(error)));
 
-    const QFileDevice::Permissions permissions =
-        target.exists() ? QFile::permissions(path)
-                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                              QFileDevice::ReadOther;
-    QFile::setPermissions(temporary.fileName(), permissions);
-    if (std::rename(temporaryName.constData(), QFile::encodeName(path).constData()) != 0)
-        fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // The library wrote through its own handle: read what the name now holds.
+    QFile written(temporary.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        fail(written.errorString());
+    return written.readAll();
 }
 
 }  // namespace office

@@ -11,7 +11,7 @@ namespace office {
 
 // The cells of the sheet the workbook marks active (else its first worksheet).
 Sheet readXlsx(const QString& path);
-// One sheet, "Sheet1"; the file appears whole or not at all.
-void writeXlsx(const QString& path, const Sheet& sheet);
+// The bytes of an .xlsx file of one sheet, "Sheet1".
+QByteArray xlsxBytes(const Sheet& sheet);
 
 }  // namespace office

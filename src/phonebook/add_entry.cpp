@@ -350,6 +350,12 @@ void add_entry::Command3_Click()
     const QDir dir(folder);
     if (!dir.exists())
         return;
+    // A folder this user may not list would look empty.
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isReadable() || !folderInfo.isExecutable())
+        throw std::runtime_error(QStringLiteral("Can not read the folder %1: Permission denied")
+                                     .arg(QDir::toNativeSeparators(folder))
+                                     .toStdString());
 
     listvcf->clear();
     VcfNames = QStringList{QString()};

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -168,6 +169,17 @@ TEST_F(MainWindowTest, ListHorizontalExtentGivesAScrollRange)
     list.addItem(QStringLiteral("another"));  // the view recomputes its range
     QApplication::processEvents();
     QApplication::processEvents();
+    EXPECT_GE(list.horizontalScrollBar()->maximum(), 500 - list.viewport()->width());
+
+    // The range settles: the bar and the view do not take turns resetting it, which
+    // would keep the program busy and its windows unpainted.
+    int changes = 0;
+    QObject::connect(list.horizontalScrollBar(), &QScrollBar::rangeChanged, [&changes] { ++changes; });
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QApplication::processEvents();
+    EXPECT_LT(changes, 10);
     EXPECT_GE(list.horizontalScrollBar()->maximum(), 500 - list.viewport()->width());
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,8 @@
 
 #include <cstring>
 #include <optional>
+
+#include <unistd.h>
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -521,6 +524,34 @@ TEST_F(WorkbookTest, WhatIsNoWorkbookSaysSo)
     }
     EXPECT_THROW(Workbook().saveAs(path("no/such/folder/book.xls")), office::Error);
     EXPECT_THROW(Workbook().saveAs(path("no/such/folder/book.xlsx")), office::Error);
+}
+
+// Saving over what the operator already has: a link keeps pointing at the workbook
+// it names, and a file locked against writing stays as it was.
+TEST_F(WorkbookTest, SavingWritesThroughALinkAndLeavesAReadOnlyFile)
+{
+    Workbook book;
+    book.setCell(QStringLiteral("A1"), QStringLiteral("new"));
+    for (const char* suffix : {".xls", ".xlsx"}) {
+        SCOPED_TRACE(suffix);
+        const QString target = path(QStringLiteral("target") + QLatin1String(suffix));
+        const QString link = path(QStringLiteral("link") + QLatin1String(suffix));
+        writeFile(target, "old");
+        ASSERT_TRUE(QFile::link(target, link));
+        book.saveAs(link);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(Workbook::open(target).cell(QStringLiteral("A1")), QStringLiteral("new"));
+
+        if (::geteuid() == 0)
+            continue;  // nothing is read-only to root
+        const QString locked = path(QStringLiteral("locked") + QLatin1String(suffix));
+        writeFile(locked, "old");
+        QFile::setPermissions(locked, QFileDevice::ReadOwner);
+        EXPECT_THROW(book.saveAs(locked), office::Error);
+        QFile f(locked);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("old"));
+    }
 }
 
 // Truncated and bit-flipped files either read or fail with office::Error; nothing crashes.

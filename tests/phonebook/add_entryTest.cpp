@@ -26,6 +26,7 @@
 #include <QRadioButton>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 void PrintTo(const QString& text, std::ostream* os);
 
@@ -580,6 +581,20 @@ TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
     dialogs.clear();
     scan(w, backupFolder());
     w.Command3->click();  // the folder dialog is cancelled: the list stays
+    EXPECT_EQ(w.listvcf->count(), kListed.size());
+
+    if (::geteuid() == 0)
+        return;  // every folder is open to root
+    // A folder this user may not list is not an empty one.
+    const QString locked = folder("locked");
+    writeFile(locked + "/a.vcf", "N:A\r\nTEL;CELL:9800000001\r\n");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    dialogs.clear();
+    scan(w, locked);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Can not read the folder"))) << dialogs.last().text.toStdString();
     EXPECT_EQ(w.listvcf->count(), kListed.size());
 }
 
