@@ -309,6 +309,9 @@ bool Modem::connectPhone()
     }
     m_lineDirty = false;
     if (!probe(probeMs())) {
+        // A device that vanished while asked did answer nothing, but not for want of time.
+        if (m_channel->isLost())
+            return failLink(lost(Reply::LinkLost), "connecting");
         closeLink();
         fail(NoAnswer, QString("No phone answers on %1 within %2 seconds: check that the phone is "
                                "switched on, its cable is in and the line settings suit it.")

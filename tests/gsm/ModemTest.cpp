@@ -117,6 +117,8 @@ TEST_F(ModemTest, ConnectFailsWithAReason)
     };
     const QList<Case> cases = {
         {"silent modem", [](ModemTest& t) { t.attach().setSilent(true); }, NoAnswer, "No phone answers on COM5"},
+        {"device gone while asked", [](ModemTest& t) { t.attach(with([](auto& c) { c.hangUpOn = "AT"; })); },
+         LinkLost, "was lost while connecting"},
         {"link to nothing", [](ModemTest& t) { QFile::link("/nonexistent/tty", t.folder.filePath("ports/com5")); },
          NoSuchPort, "no port COM5"},
         {"number beyond the table", [](ModemTest& t) { t.modem->setPort("COM200"); }, NoSuchPort, "COM200"},
