@@ -641,7 +641,7 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
             body += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
     }
     const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
-    const QString what = QString("the message to %1").arg(to.digits);
+    const QString what = QString("the message to %1%2").arg(to.international ? "+" : "", to.digits);
     const bool sent = transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs()); }, what);
     giveCentreBack();
     return sent;

@@ -408,7 +408,10 @@ TEST_F(ModemTest, ModemInformationFailures)
 
 TEST_F(ModemTest, TextModeWhereTheModemHasNoPduMode)
 {
-    ModemSimulator& sim = connected(with([](auto& c) { c.pduMode = false; }));
+    ModemSimulator& sim = connected(with([](auto& c) {
+        c.pduMode = false;
+        c.failures.insert("+1666", {1});
+    }));
     modem->sendSms("Hello", "+15551234567", true, false);
     ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
     modem->sendSms(u"\u20AC 5 @ caf\u00E9"_s, "0712345678", false, false);
@@ -419,6 +422,11 @@ TEST_F(ModemTest, TextModeWhereTheModemHasNoPduMode)
     EXPECT_TRUE(sim.messages()[0].pdu.statusReport);
     EXPECT_EQ(sim.messages()[1].pdu.text, u"\u20AC 5 @ caf\u00E9"_s);  // as UCS2, so nothing is lost
     EXPECT_EQ(numberOf(sim.messages()[1]), "0712345678");
+
+    // A refusal names the number as it was dialled.
+    modem->sendSms("x", "+1666", false, false);
+    EXPECT_EQ(modem->lastError(), 1);
+    EXPECT_TRUE(modem->lastErrorText().contains("to +1666)")) << modem->lastErrorText().toStdString();
 
     modem->sendSms(QString(200, u'a'), "+1555", false, false);
     EXPECT_EQ(modem->lastError(), TooLong);
