@@ -178,9 +178,15 @@ void Modem::abandon()
     m_channel->abort();
 }
 
+int Modem::timeoutSeconds() const
+{
+    // The longest the windows can set; more would overflow the waits in milliseconds.
+    return qBound(1, m_timeout, 32767);
+}
+
 int Modem::replyMs() const
 {
-    return qMax(1, m_timeout) * 1000;
+    return timeoutSeconds() * 1000;
 }
 
 int Modem::promptMs() const
@@ -226,7 +232,7 @@ QString Modem::describe(const Reply& r, const QString& doing) const
 {
     switch (r.kind) {
     case Reply::Timeout:
-        return QString("The phone on %1 gave no reply within %2 seconds while %3.").arg(portLabel()).arg(qMax(1, m_timeout)).arg(doing);
+        return QString("The phone on %1 gave no reply within %2 seconds while %3.").arg(portLabel()).arg(timeoutSeconds()).arg(doing);
     case Reply::NoPrompt:
         return QString("The phone on %1 did not ask for the message while %2.").arg(portLabel(), doing);
     case Reply::LinkLost:
@@ -547,7 +553,7 @@ bool Modem::unknownOutcome(bool answering, const QString& what)
 {
     const QString text = QString("The phone on %1 gave no reply within %2 seconds after it took %3, so it may have "
                                  "been sent; it is not sent again")
-                             .arg(portLabel()).arg(qMax(1, m_timeout)).arg(what);
+                             .arg(portLabel()).arg(timeoutSeconds()).arg(what);
     if (m_channel->isLost() || !m_channel->isOpen() || !answering) {
         closeLink();
         fail(MaybeSent, text + ". The phone no longer answers, so the link is closed: check the phone, then connect again.");

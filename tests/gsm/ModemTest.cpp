@@ -309,11 +309,16 @@ TEST_F(ModemTest, ALateAnswerMeansTheMessageWentOutOnce)
         modem->disconnectPhone();
     }
 
-    ModemSimulator& sim = connected(with([](auto& s) { s.sendDelayMs = 300; }));
-    modem->setTimeout(3);
-    modem->sendSms("in time", "+1555", false, false);
-    EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
-    EXPECT_EQ(sim.messages().size(), 1);
+    // However long the time-out, an answer in time is taken.
+    for (const int seconds : {3, 3'000'000}) {
+        SCOPED_TRACE(seconds);
+        ModemSimulator& sim = connected(with([](auto& s) { s.sendDelayMs = 300; }));
+        modem->setTimeout(seconds);
+        modem->sendSms("in time", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), 1);
+        modem->disconnectPhone();
+    }
 }
 
 TEST_F(ModemTest, AnUnknownOutcomeIsNeverSentAgain)
