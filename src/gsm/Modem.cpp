@@ -178,9 +178,15 @@ void Modem::abandon()
     m_channel->abort();
 }
 
+int Modem::timeoutSeconds() const
+{
+    // The longest the windows can set; more would overflow the waits in milliseconds.
+    return qBound(1, m_timeout, 32767);
+}
+
 int Modem::replyMs() const
 {
-    return qMax(1, m_timeout) * 1000;
+    return timeoutSeconds() * 1000;
 }
 
 int Modem::promptMs() const
@@ -226,7 +232,7 @@ QString Modem::describe(const Reply& r, const QString& doing) const
 {
     switch (r.kind) {
     case Reply::Timeout:
-        return QString("The phone on %1 gave no reply within %2 seconds while %3.").arg(portLabel()).arg(qMax(1, m_timeout)).arg(doing);
+        return QString("The phone on %1 gave no reply within %2 seconds while %3.").arg(portLabel()).arg(timeoutSeconds()).arg(doing);
     case Reply::NoPrompt:
         return QString("The phone on %1 did not ask for the message while %2.").arg(portLabel(), doing);
     case Reply::LinkLost:
@@ -309,6 +315,9 @@ bool Modem::connectPhone()
     }
     m_lineDirty = false;
     if (!probe(probeMs())) {
+        // A device that vanished while asked did answer nothing, but not for want of time.
+        if (m_channel->isLost())
+            return failLink(lost(Reply::LinkLost), "connecting");
         closeLink();
         fail(NoAnswer, QString("No phone answers on %1 within %2 seconds: check that the phone is "
                                "switched on, its cable is in and the line settings suit it.")
@@ -544,7 +553,7 @@ bool Modem::unknownOutcome(bool answering, const QString& what)
 {
     const QString text = QString("The phone on %1 gave no reply within %2 seconds after it took %3, so it may have "
                                  "been sent; it is not sent again")
-                             .arg(portLabel()).arg(qMax(1, m_timeout)).arg(what);
+                             .arg(portLabel()).arg(timeoutSeconds()).arg(what);
     if (m_channel->isLost() || !m_channel->isOpen() || !answering) {
         closeLink();
         fail(MaybeSent, text + ". The phone no longer answers, so the link is closed: check the phone, then connect again.");
@@ -638,7 +647,7 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
             body += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
     }
     const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
-    const QString what = QString("the message to %1").arg(to.digits);
+    const QString what = QString("the message to %1%2").arg(to.international ? "+" : "", to.digits);
     const bool sent = transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs()); }, what);
     giveCentreBack();
     return sent;

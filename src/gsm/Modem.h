@@ -129,6 +129,7 @@ private:
 
     void fail(int code, const QString& text);
     int promptMs() const;
+    int timeoutSeconds() const;
     int replyMs() const;
     int probeMs() const;
 

@@ -309,6 +309,14 @@ void stopUnrecorded(frmMain& w, frmSMSSend& progress, bool sent, const QString& 
            MsgButtons::OK, MsgIcon::Critical, kTitle);
 }
 
+// A batch that ends because its send window closed leaves the progress window
+// open to be read, and closable.
+void leftWithoutSendWindow(const frmMain& w, frmSMSSend& progress)
+{
+    if (w.isUnloaded())
+        progress.cmdclose->setEnabled(true);
+}
+
 // Lets window events run, then honours Close (or the send window's unloading)
 // and Pause. False: the batch ends here.
 bool mayGoOn(frmMain& w, BatchView& view)
@@ -416,7 +424,7 @@ void sendToGroup(frmMain& w)
     try {
         for (qint32 k = 1; k <= n; ++k) {
             if (!mayGoOn(w, view))
-                return;
+                return leftWithoutSendWindow(w, progress);
             const MemberRecord recipient = w.Recipients[std::size_t(k - 1)];
             w.txtPhoneNo->setText(frmMain::trimBlanks(recipient.mobile));
             progress.labTo->setText(QStringLiteral("Sending Message to : ") + recipient.name);
@@ -451,7 +459,7 @@ void sendToGroup(frmMain& w)
         // and only the log-off or shut-down is left out.
         view.runEvents(true);
         if (w.isUnloaded())
-            return;
+            return leftWithoutSendWindow(w, progress);
         const bool stopped = Module1::StopSending != 0;
 
         progress.showEndOfBatch(f > 0);
@@ -518,7 +526,7 @@ void frmMain::Command3_Click()
         for (qint32 i = 0; i < n && i < List3->count(); ++i) {
             view.runEvents();
             if (isUnloaded())
-                return;
+                return leftWithoutSendWindow(*this, progress);
             const QListWidgetItem* item = List3->item(i);
             if (item->checkState() != Qt::Checked)
                 continue;
@@ -555,7 +563,7 @@ void frmMain::Command3_Click()
         }
         view.runEvents(true);
         if (isUnloaded())
-            return;
+            return leftWithoutSendWindow(*this, progress);
 
         // Failures are not reported as a success: the box names them.
         if (f == 0)

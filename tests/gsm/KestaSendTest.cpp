@@ -123,6 +123,7 @@ TEST_F(KestaSendTest, SaysWhatItRefusesAndWhatItCannotName)
     };
     const QList<Case> cases = {
         {"flash with a WAP push", {}, {"--flash", "--wap", "http://example.com", "+1555", "x"}, 2, "cannot go with --wap"},
+        {"a time-out that is no number", {}, {"--timeout", "5s", "+1555", "x"}, 2, "--timeout takes a whole number"},
         {"unknown model", [](auto& c) { c.model.clear(); }, {"--command", "AT"}, 0, "Connected to a phone of unknown model on"},
     };
     for (const Case& c : cases) {

@@ -117,6 +117,8 @@ TEST_F(ModemTest, ConnectFailsWithAReason)
     };
     const QList<Case> cases = {
         {"silent modem", [](ModemTest& t) { t.attach().setSilent(true); }, NoAnswer, "No phone answers on COM5"},
+        {"device gone while asked", [](ModemTest& t) { t.attach(with([](auto& c) { c.hangUpOn = "AT"; })); },
+         LinkLost, "was lost while connecting"},
         {"link to nothing", [](ModemTest& t) { QFile::link("/nonexistent/tty", t.folder.filePath("ports/com5")); },
          NoSuchPort, "no port COM5"},
         {"number beyond the table", [](ModemTest& t) { t.modem->setPort("COM200"); }, NoSuchPort, "COM200"},
@@ -307,11 +309,16 @@ TEST_F(ModemTest, ALateAnswerMeansTheMessageWentOutOnce)
         modem->disconnectPhone();
     }
 
-    ModemSimulator& sim = connected(with([](auto& s) { s.sendDelayMs = 300; }));
-    modem->setTimeout(3);
-    modem->sendSms("in time", "+1555", false, false);
-    EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
-    EXPECT_EQ(sim.messages().size(), 1);
+    // However long the time-out, an answer in time is taken.
+    for (const int seconds : {3, 3'000'000}) {
+        SCOPED_TRACE(seconds);
+        ModemSimulator& sim = connected(with([](auto& s) { s.sendDelayMs = 300; }));
+        modem->setTimeout(seconds);
+        modem->sendSms("in time", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), 1);
+        modem->disconnectPhone();
+    }
 }
 
 TEST_F(ModemTest, AnUnknownOutcomeIsNeverSentAgain)
@@ -406,7 +413,10 @@ TEST_F(ModemTest, ModemInformationFailures)
 
 TEST_F(ModemTest, TextModeWhereTheModemHasNoPduMode)
 {
-    ModemSimulator& sim = connected(with([](auto& c) { c.pduMode = false; }));
+    ModemSimulator& sim = connected(with([](auto& c) {
+        c.pduMode = false;
+        c.failures.insert("+1666", {1});
+    }));
     modem->sendSms("Hello", "+15551234567", true, false);
     ASSERT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
     modem->sendSms(u"\u20AC 5 @ caf\u00E9"_s, "0712345678", false, false);
@@ -417,6 +427,11 @@ TEST_F(ModemTest, TextModeWhereTheModemHasNoPduMode)
     EXPECT_TRUE(sim.messages()[0].pdu.statusReport);
     EXPECT_EQ(sim.messages()[1].pdu.text, u"\u20AC 5 @ caf\u00E9"_s);  // as UCS2, so nothing is lost
     EXPECT_EQ(numberOf(sim.messages()[1]), "0712345678");
+
+    // A refusal names the number as it was dialled.
+    modem->sendSms("x", "+1666", false, false);
+    EXPECT_EQ(modem->lastError(), 1);
+    EXPECT_TRUE(modem->lastErrorText().contains("to +1666)")) << modem->lastErrorText().toStdString();
 
     modem->sendSms(QString(200, u'a'), "+1555", false, false);
     EXPECT_EQ(modem->lastError(), TooLong);

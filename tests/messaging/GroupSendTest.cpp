@@ -493,7 +493,9 @@ TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)
         EXPECT_EQ(records().first().first, 2);
         EXPECT_TRUE(startedCommands.isEmpty());
         EXPECT_FALSE(Forms::isLoaded<frmMain>());
-        // The progress window, when still open, gives no send window back by closing.
+        // The progress window, when still open, can be closed, and gives no send window back by closing.
+        if (progress())
+            EXPECT_TRUE(progress()->cmdclose->isEnabled());
         Forms::unload<frmSMSSend>();
         EXPECT_FALSE(Forms::isLoaded<frmMain>());
         flushDeletes();

@@ -211,6 +211,8 @@ TEST_F(Resend, ClosingTheProgressWindowDoesNotStopItButLeavingTheSendWindowDoes)
         EXPECT_EQ(lib->callsOf("SendSms"), 2);
         EXPECT_EQ(records(), (QList<QPair<int, QString>>{{2, "-"}}));
         EXPECT_TRUE(dialogs.boxes().empty());
+        ASSERT_NE(progress(), nullptr);
+        EXPECT_TRUE(progress()->cmdclose->isEnabled());
     }
     flushDeletes();
     EXPECT_EQ(FakeSmsLibrary::alive(), 0);

@@ -73,6 +73,15 @@ int main(int argc, char** argv)
         err << "kesta-send: give --port and either a number and a text, --command or --info (see --help).\n";
         return 2;
     }
+    // A number that does not read as one would silently become 0.
+    for (const char* option : {"baud", "data-bits", "flow", "timeout", "retries", "coding", "action"}) {
+        bool number = false;
+        parser.value(option).toInt(&number);
+        if (!number) {
+            err << "kesta-send: --" << option << " takes a whole number, not \"" << parser.value(option) << "\".\n";
+            return 2;
+        }
+    }
     if (parser.isSet("wap") && parser.isSet("flash")) {
         err << "kesta-send: --flash cannot go with --wap: a WAP push is never a flash message.\n";
         return 2;
