@@ -23,7 +23,7 @@ using platform::MsgIcon;
 
 namespace {
 
-const QString kTitle = QStringLiteral("KestaSMS");
+const QString kTitle = platform::defaultTitle();
 const QString kNoPhone = QStringLiteral("No Mobile Connected");
 const QString kConnectedTo = QStringLiteral("Connected To : ");
 

@@ -42,7 +42,7 @@ using platform::MsgIcon;
 
 namespace {
 
-const QString kTitle = QStringLiteral("KestaSMS");
+const QString kTitle = platform::defaultTitle();
 
 // One send or resend at a time. Events run while one does: the scheduler, or a
 // click on a send window that the progress window's closing enabled again,

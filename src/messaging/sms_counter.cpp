@@ -27,7 +27,7 @@ using namespace ui;
 
 namespace {
 
-const QString kTitle = QStringLiteral("KestaSMS");
+const QString kTitle = platform::defaultTitle();
 const QString kDateFormat = QStringLiteral("dd/MM/yy");
 // Colours as the grid keeps them: red in the lowest byte, then green, then blue.
 const QColor kRed(255, 0, 0);    // 255

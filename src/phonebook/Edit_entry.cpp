@@ -32,7 +32,7 @@ using namespace ui;
 
 namespace {
 
-const QString kTitle = QStringLiteral("KestaSMS");
+const QString kTitle = platform::defaultTitle();
 constexpr int kNameLimit = 50;
 constexpr int kNameBoxLength = 160;
 

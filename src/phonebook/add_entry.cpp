@@ -31,7 +31,7 @@ using namespace ui;
 
 namespace {
 
-const QString kTitle = QStringLiteral("KestaSMS");
+const QString kTitle = platform::defaultTitle();
 const QString kExcelFilter = QStringLiteral("Excel(*.xls);;Excel(*.xlsx)");
 const QString kNewGroupHint = QStringLiteral("Enter Name of New Group");
 // Ten empty name cells in a row end the sheet: the empty one and the nine after it.
