@@ -67,6 +67,8 @@ public:
         setSectionsClickable(false);
         setHighlightSections(false);
         setStretchLastSection(false);
+        // The columns keep the widths the window gives them, as when the row was a row of cells.
+        setSectionResizeMode(QHeaderView::Fixed);
     }
 
     // As high as a row of cells.
