@@ -317,20 +317,21 @@ TEST_F(InputTest, TheFirstPollWithAnotherWindowUnderTheMouseEndsTheHoverABoxIncl
     record(button);
     for (const bool modal : {true, false}) {
         SCOPED_TRACE(modal ? "a box" : "another window");
-        log.clear();
         QCursor::setPos(button->mapToGlobal(centre(button)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ButtonHost::windowUnderCursor() == button; }));
         QTest::mouseMove(&window, QPoint(390, 290));  // a move to where the mouse is comes to nothing
         QTest::mouseMove(button, centre(button));
-        ASSERT_TRUE(button->internals().HoverTracking);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->internals().HoverTracking; }));
+        log.clear();
 
         QDialog box;
         box.setModal(modal);
         box.setGeometry(QRect(button->mapToGlobal(centre(button)) - QPoint(40, 40), QSize(80, 80)));
         box.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        ASSERT_EQ(ButtonHost::windowUnderCursor(), &box);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ButtonHost::windowUnderCursor() == &box; }));
         HoverTimerProc(button, KestaButton::HoverTimerId);
-        EXPECT_EQ(log, (QStringList{"MouseOnButton on", "MouseOnButton off"}));
+        EXPECT_EQ(log, QStringList{"MouseOnButton off"});
         EXPECT_FALSE(button->internals().HoverTracking);
         EXPECT_FALSE(ButtonHost::windowTimerRuns(button, KestaButton::HoverTimerId));
     }
