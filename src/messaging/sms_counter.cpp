@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 using platform::MsgAnswer;
 using platform::MsgBox;
@@ -56,15 +58,67 @@ qint32 entryAt(const std::vector<qint32>& ids, int row)
 
 // ---- CounterGrid ----------------------------------------------------------------------
 
+// The grid's fixed row: row 0 drawn above the cells, where it stays while they
+// scroll, with its merged cells drawn as one.
+class CounterGrid::FixedRow : public QHeaderView {
+public:
+    explicit FixedRow(CounterGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setStretchLastSection(false);
+        // The columns keep the widths the window gives them, as when the row was a row of cells.
+        setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+    // As high as a row of cells.
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        size.setHeight(grid_->verticalHeader()->defaultSectionSize());
+        return size;
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        // The whole merged cell, whichever of its columns is repainted.
+        int first = 0, last = 0;
+        for (int col = 0; col < grid_->columnCount(); col += std::max(1, grid_->columnSpan(0, col))) {
+            first = col;
+            last = col + std::max(1, grid_->columnSpan(0, col)) - 1;
+            if (logicalIndex <= last)
+                break;
+        }
+        const int left = sectionViewportPosition(first);
+        const int right = sectionViewportPosition(last) + sectionSize(last);
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.rect = QRect(left, rect.top(), right - left, rect.height());
+        option.section = first;
+        option.text = grid_->TextMatrix(0, first);
+        option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+    }
+
+private:
+    CounterGrid* grid_;
+};
+
 CounterGrid::CounterGrid(QWidget* parent) : QTableWidget(parent)
 {
-    horizontalHeader()->hide();
+    setHorizontalHeader(new FixedRow(this));
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
     setColumnCount(kColumns);
     viewport()->installEventFilter(this);
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& topLeft) {
+        if (topLeft.row() == 0)
+            horizontalHeader()->viewport()->update();
+    });
 }
 
 int CounterGrid::Row() const
@@ -100,6 +154,12 @@ void CounterGrid::setCellBackColor(int row, int col, const QColor& colour)
         cell->setBackground(colour);
 }
 
+void CounterGrid::setCellForeColor(int row, int col, const QColor& colour)
+{
+    if (QTableWidgetItem* cell = item(row, col))
+        cell->setForeground(colour);
+}
+
 void CounterGrid::MergeRow(int row)
 {
     int start = 0;
@@ -110,6 +170,8 @@ void CounterGrid::MergeRow(int row)
             setSpan(row, start, 1, col - start);
         start = col;
     }
+    if (row == 0)
+        horizontalHeader()->viewport()->update();
 }
 
 void CounterGrid::reset(int rows)
@@ -118,6 +180,10 @@ void CounterGrid::reset(int rows)
     clearContents();
     setRowCount(0);
     setRowCount(rows);
+    // Row 0 shows as the fixed row only.
+    if (rows > 0)
+        setRowHidden(0, true);
+    horizontalHeader()->viewport()->update();
 }
 
 bool CounterGrid::eventFilter(QObject* watched, QEvent* event)
@@ -246,8 +312,12 @@ void sms_counter::Command1_Click()
     };
     const auto writeSum = [&](int r, const QString& caption, qint64 sum, const QColor& colour) {
         writeRow(r, caption, caption, QString::number(sum));
-        MSFlexGrid1->setCellBackColor(r, 0, colour);
-        MSFlexGrid1->setCellBackColor(r, 3, colour);
+        for (int col : {0, 3}) {
+            MSFlexGrid1->setCellBackColor(r, col, colour);
+            // Dark text would not read on the blue.
+            if (colour == kBlue)
+                MSFlexGrid1->setCellForeColor(r, col, Qt::white);
+        }
     };
 
     writeRow(0, QStringLiteral("Date"), QStringLiteral("Group"), QStringLiteral("Total"));
@@ -314,11 +384,13 @@ void sms_counter::MSFlexGrid1_Click()
     // An empty list names no number at all.
     const QStringList failed =
         record->notSent.isEmpty() ? QStringList() : record->notSent.split(QLatin1Char(','));
+    // Each entry is made whole before it joins the list, so the list fills in linear time.
     for (const QString& number : failed) {
-        auto* entry = new QListWidgetItem(number, List3);
+        auto* entry = new QListWidgetItem(number);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         const std::optional<double> value = platform::NumericValue(number);
         entry->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
+        List3->addItem(entry);
     }
     lbl_fail->setText(QString::number(failed.size()));
     lbl_tot->setText(QString::number(qint64(failed.size()) + record->counter));

@@ -13,8 +13,9 @@ class QGroupBox;
 class QLabel;
 class QListWidget;
 
-// The counter window's report grid. Row 0 is its fixed header row; a click on
-// a cell below it raises Click, a click on the header or outside the cells does nothing.
+// The counter window's report grid. Row 0 is its fixed row, the heading that stays
+// above the other rows while they scroll; a click on a cell below it raises Click, a
+// click on the heading or outside the cells does nothing.
 class CounterGrid : public QTableWidget {
     Q_OBJECT
 public:
@@ -27,6 +28,7 @@ public:
     QString TextMatrix(int row, int col) const;
     void setTextMatrix(int row, int col, const QString& text);
     void setCellBackColor(int row, int col, const QColor& colour);
+    void setCellForeColor(int row, int col, const QColor& colour);
     // Neighbouring cells of the row that hold the same text show as one cell.
     void MergeRow(int row);
     // No text, no colours, no merged cells, and the given number of rows.
@@ -37,6 +39,9 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class FixedRow;
 };
 
 // "SMS COUNTER": how many messages went out since the last reset, the send

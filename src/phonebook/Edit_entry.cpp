@@ -217,9 +217,11 @@ void Edit_entry::fillList1(const QStringList& groups)
 {
     List1->clear();
     for (const QString& group : groups) {
-        auto* entry = new QListWidgetItem(group, List1);
+        // Made whole before it joins the list, so the list fills in linear time.
+        auto* entry = new QListWidgetItem(group);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         entry->setCheckState(Qt::Unchecked);
+        List1->addItem(entry);
     }
 }
 
@@ -255,12 +257,16 @@ void Edit_entry::MSFlexGrid1_Click()
     Frame4->show();
     Combo5->setEditText(QString());
     txtUnicode->clear();
+    txtUnicode->setMaxLength(kNameBoxLength);
     Text3->clear();
 
     const int row = MSFlexGrid1->Row();
     editedId_ = row >= 0 && std::size_t(row) < RowIds.size() ? RowIds[std::size_t(row)] : 0;
     if (const std::optional<db::Contact> contact = db::contactById(editedId_)) {
         Combo5->setEditText(contact->group);
+        // The box's limit is for typing: a longer name (an import keeps any length)
+        // is shown and saved whole, and the box takes no more than it holds.
+        txtUnicode->setMaxLength(std::max(kNameBoxLength, int(contact->name.size())));
         txtUnicode->setText(contact->name);
         Text3->setText(contact->mobile);
     }

@@ -87,11 +87,14 @@ void fillGroups(QComboBox* combo, const QStringList& groups)
     combo->setCurrentIndex(-1);
 }
 
+// Made whole before it joins the list: an item made inside the list looks itself
+// up in the whole list, so a long list would fill in square time.
 QListWidgetItem* checkItem(QListWidget* list, const QString& text, Qt::CheckState state)
 {
-    auto* item = new QListWidgetItem(text, list);
+    auto* item = new QListWidgetItem(text);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(state);
+    list->addItem(item);
     return item;
 }
 

@@ -8,7 +8,9 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QScrollBar>
 
 namespace {
 
@@ -173,6 +175,36 @@ TEST_F(CounterWindowTest, ReportCutsTheRecordsIntoPeriodsWithSubtotalsAndATotal)
     EXPECT_EQ(w.GrandTotal, 15);
     EXPECT_EQ(w.MSFlexGrid1->Row(), 8);
     EXPECT_TRUE(w.KestaButton1->isEnabled());
+}
+
+TEST_F(CounterWindowTest, TheHeadingStaysAboveTheRowsScrolledToTheWhiteOnBlueTotal)
+{
+    reset(1);
+    for (int id = 1; id <= 40; ++id)
+        record(id, "2026-01-05", id, 1);
+    sms_counter& w = open();
+    w.resize(800, 600);
+    report(w, QDate(2026, 1, 1), QDate(2026, 1, 10));
+    CounterGrid* g = w.MSFlexGrid1;
+    const int total = 42;
+    ASSERT_EQ(g->TextMatrix(total, 0), "Total");
+
+    // The top of the grid's cells as the operator sees it, one row high (the scroll bar left out).
+    const auto top = [g] {
+        return g->grab().toImage().copy(0, 0, g->viewport()->geometry().right(),
+                                        g->verticalHeader()->defaultSectionSize());
+    };
+    g->scrollToTop();
+    const QImage heading = top();
+    g->scrollTo(g->model()->index(total, 3));
+    ASSERT_GT(g->verticalScrollBar()->value(), 0) << "the report is longer than the grid";
+    EXPECT_TRUE(g->viewport()->rect().contains(g->visualRect(g->model()->index(total, 3))));
+    EXPECT_EQ(top(), heading);
+
+    for (int col : {0, 3}) {
+        EXPECT_EQ(g->item(total, col)->background().color(), kBlue);
+        EXPECT_EQ(g->item(total, col)->foreground().color(), QColor(Qt::white));
+    }
 }
 
 TEST_F(CounterWindowTest, ARangeWithoutRecordsGivesZeroSubtotalAndTotal)

@@ -393,6 +393,42 @@ TEST_F(EditEntryTest, NameCountersAndTheFiftyCharacterWarning)
     EXPECT_EQ(w.txtUnicode->text().size(), 61);
 }
 
+TEST_F(EditEntryTest, ANameLongerThanTheBoxIsSavedWholeUnlessTheOperatorChangedIt)
+{
+    // Imports keep names of any length.
+    for (const int length : {161, 200, 40000}) {
+        SCOPED_TRACE(length);
+        sql("delete from smstable");
+        const QString name = QStringLiteral("Name ") + QString(length - 9, QLatin1Char('x')) + QStringLiteral(" end");
+        add(1, name, "111", "Work");
+        add(2, "Amy", "222", "Family");
+        Edit_entry& w = open();
+        choose(w.Combo1, "Work");
+        clickRow(w, 1);
+        EXPECT_EQ(w.txtUnicode->text(), name);
+
+        // Saved only to move it to another group.
+        w.Combo5->setEditText("Family");
+        w.Command9->click();
+        EXPECT_EQ(stored()[0], (Row{1, name, "111", "Family"}));
+
+        // The box takes no more typing; what the operator deletes is gone.
+        choose(w.Combo1, "Family");
+        clickRow(w, 2);
+        QTest::keyClick(w.txtUnicode, Qt::Key_X);
+        EXPECT_EQ(w.txtUnicode->text(), name);
+        QTest::keyClick(w.txtUnicode, Qt::Key_Backspace);
+        w.Command9->click();
+        EXPECT_EQ(stored()[0], (Row{1, name.chopped(1), "111", "Family"}));
+
+        // The next contact loaded has the box's own limit again.
+        clickRow(w, 1);
+        w.txtUnicode->setText(QString(170, QLatin1Char('a')));
+        EXPECT_EQ(w.txtUnicode->text().size(), 160);
+        Forms::unload<Edit_entry>();
+    }
+}
+
 TEST_F(EditEntryTest, OnlyKeysThatTypeACharacterBringTheNameWarning)
 {
     add(1, "Amy", "111", "Work");

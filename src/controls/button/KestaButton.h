@@ -329,6 +329,7 @@ private:
     int shortcutId_ = 0;
     int quiet_ = 0;  // the control is setting its own surface's font or enabled state
     DrawingSurface composing_;  // the next look of the control's surface, swapped in when it differs
+    bool composeOwed_ = false;  // the surface shows a look the next paint must compose again
     bool clickArmed_ = false;   // a left press began on the button; its release over it clicks
     bool default_ = false, cancel_ = false;
 };

@@ -39,9 +39,12 @@ bool KestaButton::ComposeButton()
     default: break;
     }
     OleColor frame = colours[12];
-    // The custom-click nudge has just moved the window and shown the buffer itself.
-    if (shaped == 0)
+    // The custom-click nudge has just moved the window and shown the buffer as it was;
+    // the paint request the move brings composes the pressed look.
+    if (shaped == 0) {
+        composeOwed_ = true;
         return false;
+    }
 
     if (composing_.bitmap().size() != OffscreenDC->bitmap().size())
         composing_.selectBitmap(QImage(OffscreenDC->bitmap().size(), QImage::Format_RGB32));
@@ -87,8 +90,9 @@ bool KestaButton::ComposeButton()
 void KestaButton::paintEvent(QPaintEvent* event)
 {
     // A paint request ends a delay: what was held back is composed now.
-    if (DrawingDelayed) {
+    if (DrawingDelayed || composeOwed_) {
         DrawingDelayed = false;
+        composeOwed_ = false;
         ComposeButton();
     }
     QPainter p(this);

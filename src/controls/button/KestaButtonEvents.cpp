@@ -4,7 +4,6 @@
 
 #include "controls/button/ButtonHost.h"
 
-#include <QApplication>
 #include <QDropEvent>
 #include <QMetaMethod>
 
@@ -81,10 +80,7 @@ void HoverTimerProc(QWidget* window, int)
 
 void KestaButton::HoverTimerCheck(int timerId)
 {
-    // While a box of another window is up, the button's window waits for it.
-    const QWidget* modal = QApplication::activeModalWidget();
-    if (modal && !modal->isAncestorOf(this))
-        return;
+    // Any other window under the pointer ends the hover, a box of the program's included.
     if (ButtonHost::windowUnderCursor() == this)
         return;
     ButtonHost::killWindowTimer(this, timerId);

@@ -34,7 +34,9 @@ int heldButtons(Qt::MouseButtons buttons)
 }
 
 // The key codes the button's key events carry: letters and digits as their upper-case
-// characters, the rest as the keyboard's own codes. 0 for keys without one.
+// characters, a shifted character as the code of the key that types it, the other keys
+// as the keyboard's own codes. A character key without a code of its own carries its
+// upper-case character; any other key without one carries 255.
 int keyCode(const QKeyEvent* event)
 {
     const int key = event->key();
@@ -49,16 +51,29 @@ int keyCode(const QKeyEvent* event)
         int key, code;
     };
     static constexpr Code codes[] = {
-        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},         {Qt::Key_Clear, 12},      {Qt::Key_Return, 13},
-        {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},      {Qt::Key_Control, 17},    {Qt::Key_Alt, 18},
-        {Qt::Key_Pause, 19},    {Qt::Key_CapsLock, 20},   {Qt::Key_Escape, 27},     {Qt::Key_Space, 32},
-        {Qt::Key_PageUp, 33},   {Qt::Key_PageDown, 34},   {Qt::Key_End, 35},        {Qt::Key_Home, 36},
-        {Qt::Key_Left, 37},     {Qt::Key_Up, 38},         {Qt::Key_Right, 39},      {Qt::Key_Down, 40},
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9},         {Qt::Key_Backtab, 9},     {Qt::Key_Clear, 12},
+        {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},      {Qt::Key_Shift, 16},      {Qt::Key_Control, 17},
+        {Qt::Key_Alt, 18},      {Qt::Key_AltGr, 18},      {Qt::Key_Pause, 19},      {Qt::Key_CapsLock, 20},
+        {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},      {Qt::Key_PageUp, 33},     {Qt::Key_PageDown, 34},
+        {Qt::Key_End, 35},      {Qt::Key_Home, 36},       {Qt::Key_Left, 37},       {Qt::Key_Up, 38},
+        {Qt::Key_Right, 39},    {Qt::Key_Down, 40},       {Qt::Key_Select, 41},     {Qt::Key_Execute, 43},
         {Qt::Key_Print, 44},    {Qt::Key_Insert, 45},     {Qt::Key_Delete, 46},     {Qt::Key_Help, 47},
-        {Qt::Key_Menu, 93},     {Qt::Key_NumLock, 144},   {Qt::Key_ScrollLock, 145}, {Qt::Key_Semicolon, 186},
-        {Qt::Key_Equal, 187},   {Qt::Key_Comma, 188},     {Qt::Key_Minus, 189},     {Qt::Key_Period, 190},
-        {Qt::Key_Slash, 191},   {Qt::Key_QuoteLeft, 192}, {Qt::Key_BracketLeft, 219}, {Qt::Key_Backslash, 220},
-        {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222},
+        {Qt::Key_Meta, 91},     {Qt::Key_Super_L, 91},    {Qt::Key_Super_R, 92},    {Qt::Key_Menu, 93},
+        {Qt::Key_Sleep, 95},    {Qt::Key_NumLock, 144},   {Qt::Key_ScrollLock, 145}, {Qt::Key_Back, 166},
+        {Qt::Key_Forward, 167}, {Qt::Key_Refresh, 168},   {Qt::Key_Stop, 169},      {Qt::Key_Search, 170},
+        {Qt::Key_Favorites, 171}, {Qt::Key_HomePage, 172}, {Qt::Key_VolumeMute, 173}, {Qt::Key_VolumeDown, 174},
+        {Qt::Key_VolumeUp, 175}, {Qt::Key_MediaNext, 176}, {Qt::Key_MediaPrevious, 177}, {Qt::Key_MediaStop, 178},
+        {Qt::Key_MediaTogglePlayPause, 179}, {Qt::Key_MediaPlay, 179}, {Qt::Key_LaunchMail, 180},
+        {Qt::Key_Semicolon, 186}, {Qt::Key_Equal, 187},   {Qt::Key_Comma, 188},     {Qt::Key_Minus, 189},
+        {Qt::Key_Period, 190},  {Qt::Key_Slash, 191},     {Qt::Key_QuoteLeft, 192}, {Qt::Key_BracketLeft, 219},
+        {Qt::Key_Backslash, 220}, {Qt::Key_BracketRight, 221}, {Qt::Key_Apostrophe, 222},
+        // Shifted characters of the common keyboard, as the key that types them.
+        {Qt::Key_Exclam, 49},   {Qt::Key_At, 50},         {Qt::Key_NumberSign, 51}, {Qt::Key_Dollar, 52},
+        {Qt::Key_Percent, 53},  {Qt::Key_AsciiCircum, 54}, {Qt::Key_Ampersand, 55}, {Qt::Key_Asterisk, 56},
+        {Qt::Key_ParenLeft, 57}, {Qt::Key_ParenRight, 48}, {Qt::Key_Colon, 186},    {Qt::Key_Plus, 187},
+        {Qt::Key_Less, 188},    {Qt::Key_Underscore, 189}, {Qt::Key_Greater, 190},  {Qt::Key_Question, 191},
+        {Qt::Key_AsciiTilde, 192}, {Qt::Key_BraceLeft, 219}, {Qt::Key_Bar, 220},    {Qt::Key_BraceRight, 221},
+        {Qt::Key_QuoteDbl, 222},
     };
     static constexpr Code keypadCodes[] = {
         {Qt::Key_Asterisk, 106}, {Qt::Key_Plus, 107}, {Qt::Key_Minus, 109}, {Qt::Key_Period, 110}, {Qt::Key_Slash, 111},
@@ -73,7 +88,13 @@ int keyCode(const QKeyEvent* event)
         if (c.key == key)
             return c.code;
     }
-    return 0;
+    // Other characters (accented letters, other scripts) carry their upper-case character.
+    if (key > 0 && key < Qt::Key_Escape)
+        return int(QChar::toUpper(char32_t(key)));
+    const QList<uint> typed = event->text().toUcs4();
+    if (!typed.isEmpty() && typed.front() >= 0x20 && typed.front() != 0x7F)
+        return int(QChar::toUpper(char32_t(typed.front())));
+    return 255;
 }
 
 bool isArrow(int code)
@@ -332,19 +353,11 @@ void KestaButton::mouseDoubleClickEvent(QMouseEvent* event)
 
 void KestaButton::keyPressEvent(QKeyEvent* event)
 {
-    // The focused button is the window's default for the moment; Escape goes on to the
-    // window's cancel button.
-    if (isEnter(event)) {
-        if (!event->isAutoRepeat())
-            AccessKeyPress(13);
-        return;
-    }
-    if (event->key() == Qt::Key_Escape) {
-        event->ignore();
-        return;
-    }
     int code = keyCode(event);
     const int shift = ButtonHost::shiftState(event->modifiers());
+    const bool enter = isEnter(event);
+    // Escape goes on to the window's cancel button once the button has seen it.
+    const bool escape = event->key() == Qt::Key_Escape;
     if (isArrow(code)) {
         // The arrow keys belong to the container window, not to the button.
         if (container_)
@@ -364,16 +377,26 @@ void KestaButton::keyPressEvent(QKeyEvent* event)
         emit KeyDown(code, shift);
         if (!alive)
             return;
+        // Every character the key types.
+        for (const uint character : event->text().toUcs4()) {
+            emit KeyPress(int(character));
+            if (!alive)
+                return;
+        }
     }
-    const QString text = event->text();
-    if (code != 0 && !text.isEmpty())
-        emit KeyPress(text.at(0).unicode());
+    if (escape) {
+        event->ignore();
+        return;
+    }
+    // The focused button is the window's default for the moment.
+    if (enter && !event->isAutoRepeat())
+        AccessKeyPress(13);
 }
 
 void KestaButton::keyReleaseEvent(QKeyEvent* event)
 {
     // A held key repeats its press only.
-    if (event->isAutoRepeat() || isEnter(event) || event->key() == Qt::Key_Escape) {
+    if (event->isAutoRepeat()) {
         event->ignore();
         return;
     }
@@ -416,6 +439,8 @@ void KestaButton::keyReleaseEvent(QKeyEvent* event)
     }
     if (code != 0)
         emit KeyUp(code, shift);
+    if (alive && event->key() == Qt::Key_Escape)
+        event->ignore();
 }
 
 void KestaButton::AccessKeyPress(int key)

@@ -6,6 +6,7 @@
 #include "controls/button/ButtonHost.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -238,6 +239,104 @@ TEST_F(InputTest, ArrowKeysGoToTheContainerAndRaiseNoKeyEvents)
     EXPECT_EQ(reached.keys, (QList<int>{Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}));
 }
 
+TEST_F(InputTest, EveryKeyButTheArrowsRaisesKeyDownAndKeyUpAndEveryCharacterKeyPress)
+{
+    record(button);
+    struct Key {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QStringList events;
+    };
+    const Key keys[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, "\r", {"KeyDown 13", "KeyPress 13", "Click", "KeyUp 13"}},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, "\r", {"KeyDown 13", "KeyPress 13", "Click", "KeyUp 13"}},
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, "\x1b", {"KeyDown 27", "KeyPress 27", "KeyUp 27"}},
+        {"a shifted letter", Qt::Key_A, Qt::ShiftModifier, "A", {"KeyDown 65", "KeyPress 65", "KeyUp 65"}},
+        {"a shifted digit", Qt::Key_Exclam, Qt::ShiftModifier, "!", {"KeyDown 49", "KeyPress 33", "KeyUp 49"}},
+        {"shifted punctuation", Qt::Key_Colon, Qt::ShiftModifier, ":", {"KeyDown 186", "KeyPress 58", "KeyUp 186"}},
+        {"an accented letter", Qt::Key_Eacute, Qt::NoModifier, QStringLiteral("\u00e9"),
+         {"KeyDown 201", "KeyPress 233", "KeyUp 201"}},
+        {"a letter of another script", 0x416, Qt::NoModifier, QStringLiteral("\u0436"),
+         {"KeyDown 1046", "KeyPress 1078", "KeyUp 1046"}},
+        {"a key without a code of its own", Qt::Key_LaunchMedia, Qt::NoModifier, QString(), {"KeyDown 255", "KeyUp 255"}},
+    };
+    for (const Key& k : keys) {
+        SCOPED_TRACE(k.name);
+        log.clear();
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+        QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+        EXPECT_EQ(log, k.events);
+    }
+}
+
+TEST_F(InputTest, ACustomShapedButtonIsDrawnPressedWhileNudged)
+{
+    // A picture with a figure on a plain background makes the button's outline.
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 100, 50));
+    for (int y = 8; y < 32; ++y)
+        for (int x = 8; x < 32; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    const auto shaped = [&](int x, int customClick) {
+        KestaButton* b = make(QString(), x, 60);
+        b->setButtonStyle(2);
+        b->setPicture(ButtonPicture::bitmap(picture));
+        b->setButtonShape(7);
+        b->setCustomClick(customClick);
+        return b;
+    };
+    KestaButton* still = shaped(10, 0);
+    KestaButton* nudged = shaped(200, 4);
+    const auto press = [](KestaButton* b) {
+        QCursor::setPos(b->mapToGlobal(centre(b)));
+        QTest::mouseMove(b, centre(b));
+        const QImage hot = b->hDC().bitmap();
+        QTest::mousePress(b, Qt::LeftButton, {}, centre(b));
+        QTest::qWait(20);
+        EXPECT_NE(b->hDC().bitmap(), hot);
+    };
+    press(still);
+    const QImage pressed = still->hDC().bitmap();
+    QTest::mouseRelease(still, Qt::LeftButton, {}, centre(still));
+
+    const QPoint designed = nudged->pos();
+    press(nudged);
+    EXPECT_EQ(nudged->pos(), designed + QPoint(1, 1));
+    EXPECT_EQ(nudged->hDC().bitmap(), pressed) << "the pressed look, not the one before the press";
+    EXPECT_EQ(nudged->grab().toImage().convertToFormat(QImage::Format_RGB32), pressed);
+    QTest::mouseRelease(nudged, Qt::LeftButton, {}, centre(nudged));
+    EXPECT_EQ(nudged->pos(), designed);
+}
+
+TEST_F(InputTest, TheFirstPollWithAnotherWindowUnderTheMouseEndsTheHoverABoxIncluded)
+{
+    record(button);
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "a box" : "another window");
+        QCursor::setPos(button->mapToGlobal(centre(button)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ButtonHost::windowUnderCursor() == button; }));
+        QTest::mouseMove(&window, QPoint(390, 290));  // a move to where the mouse is comes to nothing
+        QTest::mouseMove(button, centre(button));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->internals().HoverTracking; }));
+        log.clear();
+
+        QDialog box;
+        box.setModal(modal);
+        box.setGeometry(QRect(button->mapToGlobal(centre(button)) - QPoint(40, 40), QSize(80, 80)));
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ButtonHost::windowUnderCursor() == &box; }));
+        HoverTimerProc(button, KestaButton::HoverTimerId);
+        EXPECT_EQ(log, QStringList{"MouseOnButton off"});
+        EXPECT_FALSE(button->internals().HoverTracking);
+        EXPECT_FALSE(ButtonHost::windowTimerRuns(button, KestaButton::HoverTimerId));
+    }
+}
+
 TEST_F(InputTest, TheHoverStartsOnTheButtonAndThePollEndsItOnceTheMouseHasLeft)
 {
     button->setButtonStyle(2);
@@ -381,7 +480,7 @@ TEST_F(InputTest, EnterAndEscapeThatNoControlTookReachTheDefaultAndCancelButtons
     EXPECT_FALSE(showsDefault(button)) << "the focused button shows itself as the default";
     EXPECT_TRUE(showsDefault(cancel));
     QTest::keyClick(cancel, Qt::Key_Return);
-    EXPECT_EQ(log, QStringList{"Cancel Click"});
+    EXPECT_EQ(log, (QStringList{"Cancel KeyDown 13", "Cancel KeyPress 13", "Cancel Click", "Cancel KeyUp 13"}));
 
     log.clear();
     button->setMode(1);

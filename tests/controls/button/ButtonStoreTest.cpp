@@ -237,7 +237,7 @@ protected:
     }
 };
 
-TEST_F(HoverPollTest, EndsWhenTheMouseHasLeftButWaitsForABoxOfAnotherWindow)
+TEST_F(HoverPollTest, EndsWhenTheMouseHasLeftAlsoWhileABoxIsUp)
 {
     KestaButton* button = newButton(QStringLiteral("cmd"));
     button->show();
@@ -247,11 +247,8 @@ TEST_F(HoverPollTest, EndsWhenTheMouseHasLeftButWaitsForABoxOfAnotherWindow)
     box.setModal(true);
     box.show();
     KestaButtonProbe::startHoverTimer(*button);
-    QTest::qWait(150);
-    EXPECT_EQ(left.count(), 0) << "nothing happens to the window while its box is up";
-    box.hide();
-
     ASSERT_TRUE(left.wait(500));
+    EXPECT_EQ(left.count(), 1);
     EXPECT_EQ(left.first().at(0), QVariant(false));
     EXPECT_FALSE(button->internals().HoverTracking);
     EXPECT_FALSE(ButtonHost::windowTimerRuns(button, KestaButton::HoverTimerId));
