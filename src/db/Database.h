@@ -14,16 +14,21 @@ inline constexpr const char* kFileName = "vndlsms.dll";
 // Qt's name for the one shared connection.
 inline constexpr const char* kConnectionName = "DbConnection";
 
-// Why the database could not be opened.
-enum OpenErrorNumber {
+// What is wrong with the database file, as the operator is told: why it could
+// not be opened, and why a read or write failed later. One list, so a number
+// means the same at start-up and while the program runs.
+enum ErrorNumber {
     FileNotFound = 1,
-    NotADatabase = 2,
+    NotADatabase = 2,    // an empty file included
     MissingTable = 3,
     CannotOpen = 4,
     Damaged = 5,
     Locked = 6,          // another program holds it
-    ReadOnlyFile = 7,
+    ReadOnlyFile = 7,    // or a file SQLite keeps beside it
     ReadOnlyFolder = 8,  // its journal cannot be made beside it
+    DiskFull = 9,
+    NoIdLeft = 10,       // contact ids end at 2147483647
+    OtherFailure = 11,   // SQLite's own message says which
 };
 
 // How long a statement waits for another program's lock before it fails.
@@ -49,6 +54,8 @@ void setBusyTimeout(int milliseconds);
 QSqlDatabase connection();
 
 // A failed statement: the operation stops and the window tells the operator.
+// Its number is one of ErrorNumber; its description names the cause and
+// carries SQLite's own message.
 class Error : public std::runtime_error {
 public:
     Error(int number, const QString& description);
@@ -59,7 +66,12 @@ private:
     int number_;
 };
 
-// Throws a failed statement's error as db::Error (SQLite's code as its number).
+// Throws a failed statement's error as db::Error.
 [[noreturn]] void throwError(const QSqlError& error);
+
+// Runs a statement without values (BEGIN, COMMIT ...) on the shared
+// connection; throws db::Error. A failed COMMIT keeps its reason this way,
+// which QSqlDatabase::commit() drops.
+void execute(const QString& statement);
 
 }  // namespace db
