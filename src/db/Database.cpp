@@ -172,9 +172,8 @@ std::optional<OpenError> checkIntact(const QSqlDatabase& database, const QString
     const IndexCheck indexes = checkIndexes(database, tableNames());
     if (indexes.failed)
         return failure(*indexes.failed, path, damaged(path, indexes.failed->text()));
-    if (!indexes.mismatched.isEmpty())
-        return damaged(path, QStringLiteral("the index %1 does not match its table")
-                                 .arg(indexes.mismatched.join(QStringLiteral(", "))));
+    if (!indexes.problems.isEmpty())
+        return damaged(path, indexes.problems.join(QStringLiteral("; ")));
     return std::nullopt;
 }
 
@@ -263,9 +262,8 @@ std::optional<OpenError> prepare(QSqlDatabase& database, const QString& path)
     if (!handle || !registerFoldCase(database))
         return OpenError{CannotOpen, QStringLiteral("The database driver gives no access to its connection, so "
                                                     "names cannot be compared regardless of letter case.")};
-    // SQLite fell back to reading only, for a reason the rights did not show.
-    // Nothing is read then: a file in write-ahead-log mode would get side
-    // files that it could not write, and that would stop every later start.
+    // SQLite fell back to reading only, for a reason the rights did not show
+    // (see open()): nothing is read then.
     if (sqlite3_db_readonly(handle, "main") == 1)
         return notWritable(path, Then::Start).value_or(readOnlyFile(path, Then::Start));
     if (auto error = checkIntact(database, path))
@@ -316,8 +314,9 @@ std::optional<OpenError> open(const QString& path)
     if (!file.isReadable())
         return OpenError{CannotOpen,
                          QStringLiteral("The database file '%1' cannot be read; check its permissions.").arg(path)};
-    // Found before SQLite opens it: opened for reading only, a file in
-    // write-ahead-log mode would get side files it could not write.
+    // Found before SQLite opens the file: opened for reading only, a file in
+    // write-ahead-log mode gets side files that it cannot write, and that
+    // would stop every later start.
     if (auto error = notWritable(path, Then::Start))
         return error;
 

@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -139,8 +140,9 @@ std::optional<std::pair<qint64, qint64>> fingerprint(const QSqlDatabase& databas
     return std::nullopt;
 }
 
-// An index of expressions or of only some rows is left to SQLite's own check of its table.
-bool tableIntact(const QSqlDatabase& database, const QString& table, std::optional<QSqlError>& error)
+// An index of expressions or of only some rows is left to SQLite's own check
+// of its table, which is slower; what it finds wrong, in its words.
+QStringList tableProblems(const QSqlDatabase& database, const QString& table, std::optional<QSqlError>& error)
 {
     QSqlQuery q(database);
     q.setForwardOnly(true);
@@ -153,7 +155,7 @@ bool tableIntact(const QSqlDatabase& database, const QString& table, std::option
     }
     if (q.lastError().isValid())
         error = q.lastError();
-    return said == QStringList{QStringLiteral("ok")};
+    return said == QStringList{QStringLiteral("ok")} ? QStringList() : said;
 }
 
 }  // namespace
@@ -172,10 +174,11 @@ IndexCheck checkIndexes(const QSqlDatabase& database, const QStringList& tables)
         std::vector<Index> indexes;
         if (!indexesOf(database, table, indexes, result.failed))
             return result;
+        bool tableChecked = false;
         for (const Index& index : indexes) {
             if (index.columns.isEmpty()) {
-                if (!tableIntact(database, table, result.failed))
-                    result.mismatched << index.name;
+                if (!std::exchange(tableChecked, true))
+                    result.problems << tableProblems(database, table, result.failed);
                 if (result.failed)
                     return result;
                 continue;
@@ -193,7 +196,7 @@ IndexCheck checkIndexes(const QSqlDatabase& database, const QStringList& tables)
             if (!entries)
                 return result;
             if (*rows != *entries)
-                result.mismatched << index.name;
+                result.problems << QStringLiteral("the index %1 does not match its table").arg(index.name);
         }
     }
     return result;

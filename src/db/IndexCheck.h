@@ -14,7 +14,7 @@ class QSqlDatabase;
 namespace db {
 
 struct IndexCheck {
-    QStringList mismatched;           // indexes whose entries differ from their table's rows
+    QStringList problems;             // what does not match, in words; empty when all do
     std::optional<QSqlError> failed;  // a read that failed; the check is then incomplete
 };
 

@@ -204,6 +204,11 @@ TEST_F(OpenTest, AChangedIndexEntryIsRefusedAsDamage)
     for (int i = 1; i <= 20; ++i)
         db::addContact({i, QStringLiteral("Contact %1").arg(i), QStringLiteral("0700%1").arg(i),
                         i % 2 ? QStringLiteral("Work") : QStringLiteral("Family")});
+    // Indexes another program added, of an expression and of some rows, are checked too.
+    sql("create index by_lower_name on smstable (lower(name))");
+    sql("create index work_only on smstable (name) where f1 = 'Work'");
+    db::close();
+    openDatabase();
     db::close();
     const int root = OtherProgram(databasePath())
                          .rows("select rootpage from sqlite_master where name = 'smstable_group_name'")

@@ -5,6 +5,9 @@
 #include "db/Statements.h"
 #include "db/Transaction.h"
 
+#include <QFile>
+#include <QScopeGuard>
+
 #include <functional>
 
 namespace {
@@ -372,6 +375,13 @@ TEST_F(StatementsTest, AFailedWriteOrCommitNamesItsCause)
              batch.finish();
          },
          db::Locked, locked},
+        {"the file was moved away", [this](OtherProgram&) { QFile::rename(databasePath(), databasePath() + ".moved"); },
+         [this] {
+             const auto back = qScopeGuard([this] { QFile::rename(databasePath() + ".moved", databasePath()); });
+             db::addContact({1, "a", "1", "g"});
+         },
+         db::OtherFailure,
+         QStringLiteral("The database file '%1' was moved, renamed or deleted while KestaSMS was running").arg(databasePath())},
         {"the disk is full", [this](OtherProgram&) { sql("PRAGMA max_page_count = " + sqlValue("PRAGMA page_count").toString()); },
          [] { db::addTemplate(QString(20000, 'x'), QDate(2026, 1, 5)); }, db::DiskFull,
          QStringLiteral("The disk that holds the database file '%1' is full").arg(databasePath())},
