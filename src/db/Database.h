@@ -42,7 +42,10 @@ struct OpenError {
 // Opens the shared connection on an existing database file. Never creates a file:
 // a missing file, a file that is not a database, a damaged one, one without the
 // program's tables, one another program holds, and one that cannot be written
-// (the file, or the folder its journal goes to) are each a failed open.
+// (the file, a file beside it, or the folder its journal goes to) are each a
+// failed open, which leaves nothing behind. Once open, every change is in the
+// file itself when its statement returns (a file in write-ahead-log mode is
+// brought back to a rollback journal).
 std::optional<OpenError> open(const QString& path);
 void close();
 bool isOpen();
@@ -54,8 +57,8 @@ void setBusyTimeout(int milliseconds);
 QSqlDatabase connection();
 
 // A failed statement: the operation stops and the window tells the operator.
-// Its number is one of ErrorNumber; its description names the cause and
-// carries SQLite's own message.
+// Its number is one of ErrorNumber; its description names the cause, or
+// gives SQLite's own message.
 class Error : public std::runtime_error {
 public:
     Error(int number, const QString& description);
