@@ -11,9 +11,9 @@ namespace db {
 
 namespace {
 
-// The rows' fingerprint: how many, and the sum of a hash of each row's values.
-// A sum does not depend on the order, so the table's rows and the index's
-// entries, read each in their own order, give the same pair when they agree.
+// The rows' fingerprint: the sum of a hash of each row's values. A sum does not
+// depend on the order, so the table's rows and the index's entries, read each
+// in their own order, give the same sum (and count) when they agree.
 struct Fingerprint {
     quint64 sum = 0;
 };
