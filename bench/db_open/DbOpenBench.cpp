@@ -1,10 +1,12 @@
 // What the database costs at start-up on a grown phonebook of 100,000 contacts
-// in 100 groups: the whole open, the damage check (quick_check) inside it, and
-// the group list and a group's members, whose names compare by Unicode case folding.
+// in 100 groups: the whole open, the damage checks inside it (quick_check, and
+// the indexes compared with their rows), and the group list and a group's
+// members, whose names compare by Unicode case folding.
 
 #include "BenchSupport.h"
 
 #include "db/Database.h"
+#include "db/IndexCheck.h"
 #include "db/Statements.h"
 
 #include <QCoreApplication>
@@ -55,6 +57,16 @@ void BM_QuickCheck(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond);
+
+void BM_IndexCheck(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const db::IndexCheck check = db::checkIndexes(db::connection(), {QStringLiteral("smstable")});
+        if (check.failed || !check.problems.isEmpty())
+            state.SkipWithError("the check failed");
+    }
+}
+BENCHMARK(BM_IndexCheck)->Unit(benchmark::kMillisecond);
 
 void BM_GroupList(benchmark::State& state)
 {

@@ -1,14 +1,14 @@
 #include "db/Database.h"
 
 #include "db/FoldCase.h"
+#include "db/Handle.h"
+#include "db/IndexCheck.h"
 #include "db/Statements.h"
 
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-
-#include <sqlite3.h>
 
 namespace db {
 
@@ -29,11 +29,62 @@ const TableShape kTables[] = {
     {"settings", {"port"}},
 };
 
+// What the operator does once the cause is gone: start the program again, or
+// try the step again.
+enum class Then { Start, Retry };
+
+QString again(Then then)
+{
+    return then == Then::Start ? QStringLiteral("start KestaSMS again") : QStringLiteral("try again");
+}
+
 OpenError damaged(const QString& path, const QString& reason)
 {
     return OpenError{Damaged, QStringLiteral("The database file '%1' is damaged (%2). Restore it from a copy; "
                                              "KestaSMS does not work on a damaged file.")
                                   .arg(path, reason)};
+}
+
+OpenError locked(const QString& path, Then then)
+{
+    return OpenError{Locked, QStringLiteral("The database file '%1' is locked by another program. Close that "
+                                            "program and %2.")
+                                 .arg(path, again(then))};
+}
+
+OpenError readOnlyFile(const QString& path, Then then)
+{
+    return OpenError{ReadOnlyFile, QStringLiteral("The database file '%1' is read-only, and KestaSMS must write to "
+                                                  "it. Make the file writable and %2.")
+                                       .arg(path, again(then))};
+}
+
+// The file, a file SQLite keeps beside it, or its folder that this process may
+// not write; nullopt when all of them can be written. Asked of the file system
+// alone: no descriptor of the file is opened.
+std::optional<OpenError> notWritable(const QString& path, Then then)
+{
+    const QFileInfo file(path);
+    if (!file.isWritable())
+        return readOnlyFile(path, then);
+    // Left by a run that stopped, or by another program. The write-ahead log's
+    // files are only ever made by SQLite, with the database file's rights.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QFileInfo side(path + QLatin1String(suffix));
+        if (side.exists() && !side.isWritable()) {
+            return OpenError{ReadOnlyFile,
+                             QStringLiteral("The file '%1' beside the database is read-only, and KestaSMS must "
+                                            "write to it. Make it writable (or delete it, while no program uses the "
+                                            "database) and %2.")
+                                 .arg(side.filePath(), again(then))};
+        }
+    }
+    if (!QFileInfo(file.absolutePath()).isWritable())
+        return OpenError{ReadOnlyFolder, QStringLiteral("The folder '%1' is not writable, and KestaSMS keeps the "
+                                                        "database's journal there, beside '%2'. Make the folder "
+                                                        "writable and %3.")
+                                             .arg(file.absolutePath(), file.fileName(), again(then))};
+    return std::nullopt;
 }
 
 // SQLite's result code behind a failed statement (its low byte the primary code); 0 when it gave none.
@@ -44,33 +95,35 @@ int resultCode(const QSqlError& error)
     return numeric ? code : 0;
 }
 
-// What a failed read or write while opening says about the file; nullopt when
-// it names no cause of its own (the caller then says what it was doing).
-std::optional<OpenError> causeOf(int code, const QString& path, const QString& reason)
+// What a failed read or write says about the file; nullopt when it names no
+// cause of its own (the caller then says what it was doing).
+std::optional<OpenError> causeOf(int code, const QString& path, const QString& reason, Then then)
 {
     switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return OpenError{Locked, QStringLiteral("The database file '%1' is locked by another program. Close that "
-                                                "program and start KestaSMS again.")
-                                     .arg(path)};
+        return locked(path, then);
     case SQLITE_READONLY:
-    case SQLITE_CANTOPEN: {
-        const QFileInfo file(path);
-        if (!file.isWritable())
-            return OpenError{ReadOnlyFile, QStringLiteral("The database file '%1' is read-only, and KestaSMS must "
-                                                          "write to it. Make the file writable and start KestaSMS "
-                                                          "again.")
-                                               .arg(path)};
-        if (!QFileInfo(file.absolutePath()).isWritable())
-            return OpenError{ReadOnlyFolder, QStringLiteral("The folder '%1' is not writable, and KestaSMS keeps the "
-                                                            "database's journal there, beside '%2'. Make the folder "
-                                                            "writable and start KestaSMS again.")
-                                                 .arg(file.absolutePath(), file.fileName())};
-        break;
-    }
+        if (code == SQLITE_READONLY_DBMOVED)
+            return OpenError{OtherFailure, QStringLiteral("The database file '%1' was moved, renamed or deleted "
+                                                          "while KestaSMS was running (%2). Put it back, then "
+                                                          "start KestaSMS again.")
+                                               .arg(path, reason)};
+        [[fallthrough]];
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return notWritable(path, then);
     case SQLITE_CORRUPT:
         return damaged(path, reason);
+    case SQLITE_NOTADB:
+        // Opening tells a file that is no database at all; later it can only be damage.
+        if (then == Then::Retry)
+            return damaged(path, reason);
+        break;
+    case SQLITE_FULL:
+        return OpenError{DiskFull, QStringLiteral("The disk that holds the database file '%1' is full (%2). Make "
+                                                  "room on it and %3.")
+                                       .arg(path, reason, again(then))};
     default:
         break;
     }
@@ -79,15 +132,30 @@ std::optional<OpenError> causeOf(int code, const QString& path, const QString& r
 
 OpenError failure(const QSqlError& error, const QString& path, const OpenError& otherwise)
 {
-    return causeOf(resultCode(error), path, error.text()).value_or(otherwise);
+    return causeOf(resultCode(error), path, error.text(), Then::Start).value_or(otherwise);
+}
+
+OpenError notADatabase(const QString& reason)
+{
+    return OpenError{NotADatabase, QStringLiteral("The file is not a KestaSMS database (%1).").arg(reason)};
 }
 
 OpenError notADatabase(const QSqlError& error)
 {
-    return OpenError{NotADatabase, QStringLiteral("The file is not a KestaSMS database (%1).").arg(error.text())};
+    return notADatabase(error.text());
 }
 
-// A damaged file would give short lists and lose writes without a word.
+QStringList tableNames()
+{
+    QStringList names;
+    for (const TableShape& table : kTables)
+        names << QLatin1String(table.name);
+    return names << QStringLiteral("sms_counter_not_sent");
+}
+
+// A damaged file would give short lists and lose writes without a word. The
+// quick check reads every page; the indexes the lists walk are compared with
+// their rows, which it does not do.
 std::optional<OpenError> checkIntact(const QSqlDatabase& database, const QString& path)
 {
     QSqlQuery check(database);
@@ -101,6 +169,11 @@ std::optional<OpenError> checkIntact(const QSqlDatabase& database, const QString
         return failure(check.lastError(), path, notADatabase(check.lastError()));
     if (problems != QStringList{QStringLiteral("ok")})
         return damaged(path, problems.join(QStringLiteral("; ")));
+    const IndexCheck indexes = checkIndexes(database, tableNames());
+    if (indexes.failed)
+        return failure(*indexes.failed, path, damaged(path, indexes.failed->text()));
+    if (!indexes.problems.isEmpty())
+        return damaged(path, indexes.problems.join(QStringLiteral("; ")));
     return std::nullopt;
 }
 
@@ -131,28 +204,48 @@ std::optional<OpenError> checkTables(const QSqlDatabase& database, const QString
     return std::nullopt;
 }
 
+OpenError cannotWrite(const QSqlError& error, const QString& path)
+{
+    return failure(error, path, {CannotOpen, QStringLiteral("The database file '%1' cannot be written (%2).")
+                                                 .arg(path, error.text())});
+}
+
 // A file that cannot be written, or that another program is writing, would let
 // the program start and then fail at its first write; it is found out now.
 std::optional<OpenError> checkWritable(const QSqlDatabase& database, const QString& path)
 {
-    const auto cannotWrite = [&path](const QSqlError& error) {
-        return failure(error, path, {CannotOpen, QStringLiteral("The database file '%1' cannot be written (%2).")
-                                                     .arg(path, error.text())});
-    };
     QSqlQuery q(database);
     if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
-        return cannotWrite(q.lastError());
+        return cannotWrite(q.lastError(), path);
     const qint64 version = q.value(0).toLongLong();
     q.finish();
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return cannotWrite(q.lastError());
+        return cannotWrite(q.lastError(), path);
     // Writing a page, even with its own value, makes SQLite open the journal
     // beside the file; the rollback leaves the file as it was.
     const bool written = q.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
     const QSqlError error = q.lastError();
     q.exec(QStringLiteral("ROLLBACK"));
     if (!written)
-        return cannotWrite(error);
+        return cannotWrite(error, path);
+    return std::nullopt;
+}
+
+// One file, whole between writes: each change is in the file itself once its
+// step returns, so a copy of the file holds it and a crash loses nothing that
+// was reported done. A file left in write-ahead-log mode (by an earlier
+// version, or another program) has its log written back and removed.
+std::optional<OpenError> useRollbackJournal(const QSqlDatabase& database, const QString& path)
+{
+    QSqlQuery q(database);
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = DELETE")) || !q.next())
+        return cannotWrite(q.lastError(), path);
+    // Another program still reading through the log keeps it.
+    if (q.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        return locked(path, Then::Start);
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+        return cannotWrite(q.lastError(), path);
     return std::nullopt;
 }
 
@@ -165,26 +258,26 @@ std::optional<OpenError> prepare(QSqlDatabase& database, const QString& path)
                        {CannotOpen, QStringLiteral("The database file '%1' cannot be opened (%2).")
                                         .arg(path, database.lastError().text())});
     }
-    if (!registerFoldCase(database))
+    sqlite3* handle = sqliteHandle(database);
+    if (!handle || !registerFoldCase(database))
         return OpenError{CannotOpen, QStringLiteral("The database driver gives no access to its connection, so "
                                                     "names cannot be compared regardless of letter case.")};
+    // SQLite fell back to reading only, for a reason the rights did not show
+    // (see open()): nothing is read then.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        return notWritable(path, Then::Start).value_or(readOnlyFile(path, Then::Start));
     if (auto error = checkIntact(database, path))
         return error;
     if (auto error = checkTables(database, path))
         return error;
     if (auto error = checkWritable(database, path))
         return error;
-    // One record write per sent message: a write-ahead log keeps that cheap
-    // without risking the file on a crash.
-    QSqlQuery pragma(database);
-    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (auto error = useRollbackJournal(database, path))
+        return error;
     try {
         joinLeftBatchFailures();
     } catch (const Error& error) {
-        return causeOf(error.number(), path, error.description())
-            .value_or(OpenError{CannotOpen, QStringLiteral("The database file '%1' cannot be written (%2).")
-                                                .arg(path, error.description())});
+        return OpenError{error.number() == OtherFailure ? CannotOpen : error.number(), error.description()};
     }
     return std::nullopt;
 }
@@ -197,8 +290,16 @@ Error::Error(int number, const QString& description) : std::runtime_error(descri
 
 void throwError(const QSqlError& error)
 {
-    const int number = resultCode(error);
-    throw Error(number != 0 ? number : -1, error.text());
+    const std::optional<OpenError> cause =
+        causeOf(resultCode(error), connection().databaseName(), error.text(), Then::Retry);
+    throw cause ? Error(cause->number, cause->description) : Error(OtherFailure, error.text());
+}
+
+void execute(const QString& statement)
+{
+    QSqlQuery q(connection());
+    if (!q.exec(statement))
+        throwError(q.lastError());
 }
 
 std::optional<OpenError> open(const QString& path)
@@ -207,9 +308,17 @@ std::optional<OpenError> open(const QString& path)
     const QFileInfo file(path);
     if (!file.exists() || !file.isFile())
         return OpenError{FileNotFound, QStringLiteral("Could not find the database file '%1'.").arg(path)};
+    // SQLite takes an empty file for an empty database, which has none of the tables.
+    if (file.size() == 0)
+        return notADatabase(QStringLiteral("'%1' is empty").arg(path));
     if (!file.isReadable())
         return OpenError{CannotOpen,
                          QStringLiteral("The database file '%1' cannot be read; check its permissions.").arg(path)};
+    // Found before SQLite opens the file: opened for reading only, a file in
+    // write-ahead-log mode gets side files that it cannot write, and that
+    // would stop every later start.
+    if (auto error = notWritable(path, Then::Start))
+        return error;
 
     std::optional<OpenError> error;
     {

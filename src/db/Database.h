@@ -14,16 +14,21 @@ inline constexpr const char* kFileName = "vndlsms.dll";
 // Qt's name for the one shared connection.
 inline constexpr const char* kConnectionName = "DbConnection";
 
-// Why the database could not be opened.
-enum OpenErrorNumber {
+// What is wrong with the database file, as the operator is told: why it could
+// not be opened, and why a read or write failed later. One list, so a number
+// means the same at start-up and while the program runs.
+enum ErrorNumber {
     FileNotFound = 1,
-    NotADatabase = 2,
+    NotADatabase = 2,    // an empty file included
     MissingTable = 3,
     CannotOpen = 4,
     Damaged = 5,
     Locked = 6,          // another program holds it
-    ReadOnlyFile = 7,
+    ReadOnlyFile = 7,    // or a file SQLite keeps beside it
     ReadOnlyFolder = 8,  // its journal cannot be made beside it
+    DiskFull = 9,
+    NoIdLeft = 10,       // contact ids end at 2147483647
+    OtherFailure = 11,   // SQLite's own message says which
 };
 
 // How long a statement waits for another program's lock before it fails.
@@ -37,7 +42,10 @@ struct OpenError {
 // Opens the shared connection on an existing database file. Never creates a file:
 // a missing file, a file that is not a database, a damaged one, one without the
 // program's tables, one another program holds, and one that cannot be written
-// (the file, or the folder its journal goes to) are each a failed open.
+// (the file, a file beside it, or the folder its journal goes to) are each a
+// failed open, which leaves nothing behind. Once open, every change is in the
+// file itself when its statement returns (a file in write-ahead-log mode is
+// brought back to a rollback journal).
 std::optional<OpenError> open(const QString& path);
 void close();
 bool isOpen();
@@ -49,6 +57,8 @@ void setBusyTimeout(int milliseconds);
 QSqlDatabase connection();
 
 // A failed statement: the operation stops and the window tells the operator.
+// Its number is one of ErrorNumber; its description names the cause, or
+// gives SQLite's own message.
 class Error : public std::runtime_error {
 public:
     Error(int number, const QString& description);
@@ -59,7 +69,12 @@ private:
     int number_;
 };
 
-// Throws a failed statement's error as db::Error (SQLite's code as its number).
+// Throws a failed statement's error as db::Error.
 [[noreturn]] void throwError(const QSqlError& error);
+
+// Runs a statement without values (BEGIN, COMMIT ...) on the shared
+// connection; throws db::Error. A failed COMMIT keeps its reason this way,
+// which QSqlDatabase::commit() drops.
+void execute(const QString& statement);
 
 }  // namespace db

@@ -1,10 +1,6 @@
 #include "db/FoldCase.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QVariant>
-
-#include <sqlite3.h>
+#include "db/Handle.h"
 
 #include <algorithm>
 #include <array>
@@ -212,10 +208,7 @@ int compareFolded(QStringView a, QStringView b)
 
 bool registerFoldCase(const QSqlDatabase& database)
 {
-    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* connection = sqliteHandle(database);
     return connection && sqlite3_create_collation_v2(connection, kFoldCaseCollation, SQLITE_UTF8, nullptr,
                                                      compareUtf8, nullptr) == SQLITE_OK;
 }

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace db {
@@ -44,6 +45,15 @@ private:
     QSqlQuery query_;
 };
 
+// A text is stored as text, even an empty one that was never set: Qt binds a
+// null QString as NULL, and no column the lists read may be left null.
+QVariant boundValue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        return QVariant(QStringLiteral(""));
+    return value;
+}
+
 // Prepares a statement on the shared connection, binds positional values and runs it.
 class Statement {
 public:
@@ -56,7 +66,7 @@ public:
 
     Statement& bind(const QVariant& value)
     {
-        query_.addBindValue(value);
+        query_.addBindValue(boundValue(value));
         return *this;
     }
 
@@ -264,10 +274,26 @@ std::vector<Contact> contactsWithNumberEnding(const QString& tail)
     return readContacts(s.bind(-int(tail.toUcs4().size())).bind(tail).run());
 }
 
+namespace {
+
+constexpr qint64 kLastId = std::numeric_limits<qint32>::max();
+
+Error noIdLeft()
+{
+    return Error(NoIdLeft, QStringLiteral("No contact id is left: ids end at %1, and that one is in use. Nothing "
+                                          "was stored.")
+                               .arg(kLastId));
+}
+
+}  // namespace
+
 qint32 nextContactId()
 {
     Rows q = Statement(QStringLiteral("select id from smstable order by id desc limit 1")).run();
-    return q.next() ? q.value(0).toInt() + 1 : 1;
+    const qint64 next = q.next() ? q.value(0).toLongLong() + 1 : 1;
+    if (next > kLastId)
+        throw noIdLeft();
+    return qint32(next);
 }
 
 void addContact(const Contact& c)
@@ -287,22 +313,44 @@ struct ContactBatch::Inserts {
     bool open = false;
     int pending = 0;
     int stored = 0;
+    qint64 firstId = 0;  // 0 until the first contact is added
+    qint64 nextId = 0;
 
     // Commits the open transaction; on failure its rows are rolled back and the error is returned.
-    std::optional<QSqlError> keep()
+    std::optional<Error> keep()
     {
         if (!open)
             return std::nullopt;
         open = false;
-        QSqlDatabase database = connection();
         const int rows = std::exchange(pending, 0);
-        if (database.commit()) {
-            stored += rows;
-            return std::nullopt;
+        try {
+            execute(QStringLiteral("COMMIT"));
+        } catch (const Error& error) {
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            nextId -= rows;
+            return error;
         }
-        const QSqlError error = database.lastError();
-        database.rollback();
-        return error;
+        stored += rows;
+        return std::nullopt;
+    }
+
+    // Takes back every contact of the batch, stored or pending. Its ids are
+    // the ones that follow the highest id it found, so they are only its own.
+    void undo()
+    {
+        if (open) {
+            open = false;
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            nextId -= std::exchange(pending, 0);
+        }
+        if (stored > 0) {
+            Statement(QStringLiteral("delete from smstable where id between ? and ?"))
+                .bind(firstId)
+                .bind(firstId + stored - 1)
+                .run();
+            nextId = firstId;
+            stored = 0;
+        }
     }
 };
 
@@ -317,34 +365,39 @@ ContactBatch::~ContactBatch()
     rows_->keep();
 }
 
-void ContactBatch::add(const Contact& c)
+void ContactBatch::add(const QString& name, const QString& mobile, const QString& group)
 {
     Inserts& r = *rows_;
+    if (r.firstId == 0)
+        r.firstId = r.nextId = nextContactId();
+    if (r.nextId > kLastId) {
+        r.undo();
+        throw noIdLeft();
+    }
     if (!r.open) {
-        QSqlDatabase database = connection();
-        if (!database.transaction())
-            throwError(database.lastError());
+        execute(QStringLiteral("BEGIN"));
         r.open = true;
     }
-    r.insert.bindValue(0, c.id);
-    r.insert.bindValue(1, c.name);
-    r.insert.bindValue(2, c.mobile);
-    r.insert.bindValue(3, c.group);
+    r.insert.bindValue(0, r.nextId);
+    r.insert.bindValue(1, boundValue(name));
+    r.insert.bindValue(2, boundValue(mobile));
+    r.insert.bindValue(3, boundValue(group));
     if (!r.insert.exec()) {
         const QSqlError error = r.insert.lastError();
         r.keep();  // the rows before this one stay
         throwError(error);
     }
+    ++r.nextId;
     if (++r.pending >= Inserts::kPerTransaction) {
-        if (const std::optional<QSqlError> error = r.keep())
-            throwError(*error);
+        if (std::optional<Error> error = r.keep())
+            throw *error;
     }
 }
 
 void ContactBatch::finish()
 {
-    if (const std::optional<QSqlError> error = rows_->keep())
-        throwError(*error);
+    if (std::optional<Error> error = rows_->keep())
+        throw *error;
 }
 
 int ContactBatch::stored() const
@@ -613,7 +666,7 @@ QString settingsPort()
 {
     Rows q = Statement(QStringLiteral("select port from settings limit 1")).run();
     if (!q.next())
-        throw Error(-1, QStringLiteral("The settings table has no row."));
+        throw Error(OtherFailure, QStringLiteral("The settings table has no row."));
     return q.value(0).toString();
 }
 
@@ -622,7 +675,7 @@ void setSettingsPort(const QString& port)
     // The table holds exactly one row; a database without it is not repaired here.
     Rows q = Statement(QStringLiteral("update settings set port = ?")).bind(port).run();
     if (q.numRowsAffected() < 1)
-        throw Error(-1, QStringLiteral("The settings table has no row."));
+        throw Error(OtherFailure, QStringLiteral("The settings table has no row."));
 }
 
 }  // namespace db

@@ -41,7 +41,8 @@ void forEachContactNumber(const std::function<void(qint32 id, const QString& mob
 // Contacts whose number ends in exactly this (non-empty) text, letter case
 // included, lowest id first; a shorter or missing number never does.
 std::vector<Contact> contactsWithNumberEnding(const QString& tail);
-// The highest id plus 1, or 1 in an empty table.
+// The highest id plus 1, or 1 in an empty table. Ids are 32-bit: when the
+// highest, 2147483647, is in use, throws db::Error numbered NoIdLeft.
 qint32 nextContactId();
 void addContact(const Contact& contact);
 void updateContact(const Contact& contact);  // by id
@@ -51,9 +52,12 @@ void deleteContacts(const std::vector<qint32>& ids);
 int deleteGroup(const QString& group);  // contacts deleted
 void setContactGroup(qint32 id, const QString& group);
 
-// Adds many new contacts quickly, a few thousand to a transaction. A failure
-// leaves every contact added before it stored; the failing one is not.
-// Leaving the scope stores what was added, as finish() does.
+// Adds many new contacts quickly, a few thousand to a transaction, each under
+// the next id (taken once, at the first, and counted on). A failure leaves
+// every contact added before it stored and none waiting, so stored() is then
+// what the file holds; the failing one is not stored. When the ids run out,
+// nothing of the batch stays: add() takes back what it stored and throws
+// NoIdLeft. Leaving the scope stores what was added, as finish() does.
 class ContactBatch {
 public:
     ContactBatch();
@@ -61,8 +65,8 @@ public:
     ContactBatch(const ContactBatch&) = delete;
     ContactBatch& operator=(const ContactBatch&) = delete;
 
-    void add(const Contact& contact);  // throws db::Error
-    void finish();                     // throws db::Error
+    void add(const QString& name, const QString& mobile, const QString& group);  // throws db::Error
+    void finish();  // throws db::Error
     // Contacts stored so far (committed).
     int stored() const;
 

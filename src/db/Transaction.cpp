@@ -2,34 +2,31 @@
 
 #include "db/Database.h"
 
-#include <QSqlError>
+#include <QSqlQuery>
 
 namespace db {
 
 Transaction::Transaction()
 {
-    QSqlDatabase database = connection();
-    if (!database.transaction())
-        throwError(database.lastError());
+    execute(QStringLiteral("BEGIN"));
     open_ = true;
 }
 
 Transaction::~Transaction()
 {
     if (open_)
-        connection().rollback();
+        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
 }
 
 void Transaction::commit()
 {
-    QSqlDatabase database = connection();
-    if (!database.commit()) {
-        const QSqlError error = database.lastError();
-        database.rollback();
-        open_ = false;
-        throwError(error);
-    }
     open_ = false;
+    try {
+        execute(QStringLiteral("COMMIT"));
+    } catch (const Error&) {
+        QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 }  // namespace db

@@ -21,7 +21,6 @@
 #include <QListWidget>
 #include <QRadioButton>
 
-#include <limits>
 #include <stdexcept>
 
 using platform::MsgBox;
@@ -96,14 +95,6 @@ QListWidgetItem* checkItem(QListWidget* list, const QString& text, Qt::CheckStat
     item->setCheckState(state);
     list->addItem(item);
     return item;
-}
-
-// The next contact id of a run that takes it once and counts on; ids are 32-bit.
-qint32 takeId(qint64& next)
-{
-    if (next > std::numeric_limits<qint32>::max())
-        throw db::Error(-1, QStringLiteral("No contact id is left: the highest id is in use."));
-    return qint32(next++);
 }
 
 }  // namespace
@@ -263,12 +254,11 @@ void add_entry::Command1_Click()
     db::ContactBatch batch;
     int row = 1;
     try {
-        qint64 nextId = db::nextContactId();
         for (;; ++row) {
             const QString name = cellOf(*nameColumnNumber, row);
             if (!name.isEmpty()) {
                 const QString mobile = cellOf(*mobileColumnNumber, row);
-                batch.add(db::Contact{takeId(nextId), name, prefix + mobile.right(10), group});
+                batch.add(name, prefix + mobile.right(10), group);
                 continue;
             }
             bool more = false;
@@ -279,6 +269,12 @@ void add_entry::Command1_Click()
         }
         batch.finish();
     } catch (const db::Error& error) {
+        if (error.number() == db::NoIdLeft) {
+            MsgBox(QStringLiteral("Nothing was imported: ") + error.description(), MsgButtons::OK, MsgIcon::Critical,
+                   kTitle);
+            return;
+        }
+        // Read once the batch is over: nothing of it is left waiting to be stored.
         MsgBox(QStringLiteral("The import stopped at row %1: the database reported an error. The %2 contacts "
                               "stored before it are kept.\n\nError %3: %4")
                    .arg(row)
@@ -489,19 +485,22 @@ void add_entry::btnvcf_Click()
         }
     }
 
-    qint64 nextId = db::nextContactId();
     int count = 0;
     try {
         db::ContactBatch batch;
         for (int i = 0; i < listvcf->count(); ++i) {
             if (listvcf->item(i)->checkState() != Qt::Checked)
                 continue;
-            batch.add(db::Contact{takeId(nextId), VcfNames.value(i), VcfNumbers.value(i), group});
+            batch.add(VcfNames.value(i), VcfNumbers.value(i), group);
             ++count;
         }
         batch.finish();
-    } catch (const db::Error&) {
-        MsgBox(QStringLiteral("Error occured. can not contineou"), MsgButtons::OK, MsgIcon::Critical);
+    } catch (const db::Error& error) {
+        if (error.number() == db::NoIdLeft)
+            MsgBox(QStringLiteral("Nothing was imported: ") + error.description(), MsgButtons::OK, MsgIcon::Critical,
+                   kTitle);
+        else
+            MsgBox(QStringLiteral("Error occured. can not contineou"), MsgButtons::OK, MsgIcon::Critical);
         return;
     }
     MsgBox(QString::number(count) + QStringLiteral(" Contacts Imported successfully to [ ") + group +

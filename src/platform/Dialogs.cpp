@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 
 namespace platform {
@@ -30,6 +32,46 @@ protected:
 private:
     QPointer<QWidget> over_;
 };
+
+// Icons and type names from the file's name; a folder is only asked what it is.
+class TypesByName final : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? Folder : File);
+        const QMimeType type = byName(info);
+        QIcon icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull())
+            icon = QIcon::fromTheme(type.genericIconName());
+        return icon.isNull() ? QFileIconProvider::icon(File) : icon;
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType type = byName(info);
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    }
+
+private:
+    QMimeType byName(const QFileInfo& info) const
+    {
+        const QList<QMimeType> types = mimeTypes_.mimeTypesForFileName(info.fileName());
+        return types.isEmpty() ? mimeTypes_.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                               : types.first();
+    }
+
+    QMimeDatabase mimeTypes_;
+};
+
+// Outlives every dialog: a dialog's model may still ask it while the dialog goes.
+TypesByName& typesByName()
+{
+    static TypesByName provider;
+    return provider;
+}
 
 QString titleOrDefault(const QString& title)
 {
@@ -79,17 +121,25 @@ public:
 
     QString openFile(const QString& title, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+        return chosen(makeFileDialog(FileDialogKind::Open, title, folder, filter));
     }
 
     QString saveFile(const QString& title, const QString& folder, const QString& filter) override
     {
-        return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
+        return chosen(makeFileDialog(FileDialogKind::Save, title, folder, filter));
     }
 
     QString chooseFolder(const QString& title, const QString& folder) override
     {
-        return QFileDialog::getExistingDirectory(nullptr, title, folder);
+        return chosen(makeFileDialog(FileDialogKind::Folder, title, folder));
+    }
+
+private:
+    static QString chosen(const std::unique_ptr<QFileDialog>& dialog)
+    {
+        if (dialog->exec() != QDialog::Accepted)
+            return QString();
+        return dialog->selectedFiles().value(0);
     }
 };
 
@@ -100,6 +150,30 @@ Dialogs*& installed()
 }
 
 }  // namespace
+
+std::unique_ptr<QFileDialog> makeFileDialog(FileDialogKind kind, const QString& title, const QString& folder,
+                                            const QString& filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(nullptr, title, folder, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Set before the event loop runs: the model asks for the types of what it
+    // lists only when the listing comes back to the window thread.
+    dialog->setIconProvider(&typesByName());
+    switch (kind) {
+    case FileDialogKind::Open:
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogKind::Save:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        break;
+    case FileDialogKind::Folder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    return dialog;
+}
 
 QString defaultTitle()
 {

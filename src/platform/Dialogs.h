@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
+
+class QFileDialog;
 
 namespace platform {
 
@@ -34,6 +37,14 @@ QString defaultTitle();
 Dialogs& dialogs();
 // Installs other dialogs (tests); nullptr brings back the real ones. Not owned.
 void setDialogs(Dialogs* dialogs);
+
+// The file dialog the real dialogs show, made ready but not shown. It is Qt's
+// own (never the desktop's), and it tells a file's type by its name alone:
+// guessing from the content would open the file, and closing any descriptor
+// of the database file drops every lock SQLite holds on it in this process.
+enum class FileDialogKind { Open, Save, Folder };
+std::unique_ptr<QFileDialog> makeFileDialog(FileDialogKind kind, const QString& title, const QString& folder,
+                                            const QString& filter = QString());
 
 // Shorthand used all over the windows.
 inline MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadDatabase{"missing", db::FileNotFound, [](const QString&) {}},
                       BadDatabase{"notADatabase", db::NotADatabase,
                                   [](const QString& p) { writeFile(p, QByteArray(2048, '\x01')); }},
-                      BadDatabase{"emptyFile", db::MissingTable, [](const QString& p) { writeFile(p, QByteArray()); }}),
+                      BadDatabase{"emptyFile", db::NotADatabase, [](const QString& p) { writeFile(p, QByteArray()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

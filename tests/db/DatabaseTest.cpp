@@ -12,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <grp.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -37,7 +39,31 @@ protected:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("maker"));
     }
+
+    // The files SQLite keeps beside the database (journal, log).
+    QStringList sideFiles() const
+    {
+        return QDir(programFolder()).entryList({QLatin1String(db::kFileName) + QStringLiteral("-*")}, QDir::Files);
+    }
 };
+
+// Puts the file in write-ahead-log mode and runs `statement` in a process that
+// then stops without closing it, as a crash does: the change is only in the log.
+void leaveInWriteAheadLog(const QString& path, const char* statement)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        const bool done = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                          sqlite3_exec(db, statement, nullptr, nullptr, nullptr) == SQLITE_OK;
+        _exit(done ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+}
 
 TEST_F(OpenTest, MissingFileFailsAndIsNotCreated)
 {
@@ -87,6 +113,33 @@ TEST_F(OpenTest, StarterDatabaseOpensWithPortAndAResetDatedToday)
     EXPECT_EQ(sqlRows(QStringLiteral("select id, date, counter_id from sms_reset")),
               (QList<QVariantList>{{1, QStringLiteral("2026-03-09"), 0}}));
     EXPECT_EQ(sqlValue(QStringLiteral("select count(*) from smstable")).toInt(), 0);
+}
+
+TEST_F(OpenTest, AnEmptyFileIsNotADatabase)
+{
+    QFile(databasePath()).open(QIODevice::WriteOnly);
+    const auto error = db::open(databasePath());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number, db::NotADatabase);
+    EXPECT_EQ(QFileInfo(databasePath()).size(), 0);
+}
+
+// A copy of the file taken while the program runs is how it is backed up.
+TEST_F(OpenTest, TheFileIsWholeBetweenWritesAndALeftLogIsTakenIntoIt)
+{
+    makeDatabase();
+    leaveInWriteAheadLog(databasePath(), "insert into sent_items (txt_msg, date) values ('only in the log', '2026-01-05')");
+    openDatabase();
+    EXPECT_EQ(sqlValue("PRAGMA journal_mode").toString(), QStringLiteral("delete"));
+    EXPECT_EQ(sqlValue("PRAGMA synchronous").toInt(), 2);  // FULL: on the disk when the step returns
+    EXPECT_EQ(sideFiles(), QStringList());
+
+    db::addTemplate(QStringLiteral("just saved"), QDate(2026, 1, 6));
+    EXPECT_EQ(sideFiles(), QStringList());
+    const QString copy = QDir(programFolder()).filePath(QStringLiteral("copy.dll"));
+    ASSERT_TRUE(QFile::copy(databasePath(), copy));
+    EXPECT_EQ(OtherProgram(copy).rows("select txt_msg from sent_items order by id"),
+              (QStringList{"only in the log", "just saved"}));
 }
 
 // Overwrites pages first..last (counted from 1) of a database file, as a failing
@@ -142,6 +195,49 @@ TEST_F(DamagedFile, IsRefusedAtOpening)
     EXPECT_FALSE(db::isOpen());
 }
 
+// One changed byte in an index entry: the quick check passes it, the group list
+// walking the index would miss the group.
+TEST_F(OpenTest, AChangedIndexEntryIsRefusedAsDamage)
+{
+    makeDatabase();
+    openDatabase();
+    for (int i = 1; i <= 20; ++i)
+        db::addContact({i, QStringLiteral("Contact %1").arg(i), QStringLiteral("0700%1").arg(i),
+                        i % 2 ? QStringLiteral("Work") : QStringLiteral("Family")});
+    // Indexes another program added, of an expression and of some rows, are checked too.
+    sql("create index by_lower_name on smstable (lower(name))");
+    sql("create index work_only on smstable (name) where f1 = 'Work'");
+    db::close();
+    openDatabase();
+    db::close();
+    const int root = OtherProgram(databasePath())
+                         .rows("select rootpage from sqlite_master where name = 'smstable_group_name'")
+                         .value(0)
+                         .toInt();
+    ASSERT_GT(root, 1);
+    {
+        QFile file(databasePath());
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const QByteArray header = file.read(100);
+        const int pageSize = (quint8(header[16]) << 8) | quint8(header[17]);
+        ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize));
+        const qint64 at = file.read(pageSize).indexOf("WorkContact 7");
+        ASSERT_GE(at, 0);
+        ASSERT_TRUE(file.seek(qint64(root - 1) * pageSize + at));
+        file.write("V");  // Work -> Vork
+    }
+    {
+        OtherProgram other(databasePath());
+        ASSERT_EQ(other.rows("PRAGMA quick_check"), QStringList{"ok"});
+        ASSERT_TRUE(other.rows("PRAGMA integrity_check").join(' ').contains("missing from index"));
+    }
+    const auto error = db::open(databasePath());
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number, db::Damaged);
+    EXPECT_TRUE(error->description.contains("smstable_group_name")) << error->description.toStdString();
+    EXPECT_FALSE(db::isOpen());
+}
+
 TEST_F(OpenTest, ADatabaseAnotherProgramHoldsIsReportedAsLocked)
 {
     struct Case {
@@ -158,19 +254,23 @@ TEST_F(OpenTest, ADatabaseAnotherProgramHoldsIsReportedAsLocked)
         SCOPED_TRACE(c.name);
         QFile::remove(databasePath());
         makeDatabase();
-        if (c.writeAheadLog) {
-            openDatabase();
-            db::close();
+        if (c.writeAheadLog)
+            OtherProgram(databasePath()).run("PRAGMA journal_mode = WAL");
+        {
+            OtherProgram other(databasePath());
+            (other.*c.lock)();
+            const auto error = db::open(databasePath());
+            ASSERT_TRUE(error.has_value());
+            EXPECT_EQ(error->number, db::Locked);
+            EXPECT_TRUE(error->description.contains(QLatin1String("locked by another program")))
+                << error->description.toStdString();
+            EXPECT_FALSE(db::isOpen());
+            other.release();
+            // Still open in write-ahead-log mode, it keeps the log it reads through.
+            if (c.writeAheadLog) {
+                EXPECT_EQ(db::open(databasePath())->number, db::Locked);
+            }
         }
-        OtherProgram other(databasePath());
-        (other.*c.lock)();
-        const auto error = db::open(databasePath());
-        ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->number, db::Locked);
-        EXPECT_TRUE(error->description.contains(QLatin1String("locked by another program")))
-            << error->description.toStdString();
-        EXPECT_FALSE(db::isOpen());
-        other.release();
         EXPECT_FALSE(db::open(databasePath()).has_value());
         db::close();
     }
@@ -211,11 +311,14 @@ std::optional<db::OpenError> openAsOrdinaryUser(const QString& path)
     return db::OpenError{number, QString::fromUtf8(reason)};
 }
 
-TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpening)
+// A refused start leaves nothing that stops the next one, once the cause is gone.
+TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpeningAndLeavesNothingBehind)
 {
+    enum class Log { None, Set, LeftByACrash };
     struct Case {
         const char* name;
-        bool writeAheadLog;
+        Log log;
+        bool readOnlyShm;  // as an earlier version's refused start left it
         QFile::Permissions file;
         QFile::Permissions folder;
         int number;
@@ -228,11 +331,20 @@ TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpening)
     const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     const QFile::Permissions writable = readable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const std::vector<Case> cases = {
-        {"rollback journal, read-only file", false, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
-        {"write-ahead log, read-only file", true, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
-        {"rollback journal, read-only folder", false, writable, enterable, db::ReadOnlyFolder, "' is not writable"},
-        {"write-ahead log, read-only folder", true, writable, enterable, db::ReadOnlyFolder, "' is not writable"},
-        {"both writable", false, writable, all, 0, ""},
+        {"rollback journal, read-only file", Log::None, false, readable, all, db::ReadOnlyFile,
+         "vndlsms.dll' is read-only"},
+        {"write-ahead log, read-only file", Log::Set, false, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
+        {"log left by a crash, read-only file", Log::LeftByACrash, false, readable, all, db::ReadOnlyFile,
+         "vndlsms.dll' is read-only"},
+        {"rollback journal, read-only folder", Log::None, false, writable, enterable, db::ReadOnlyFolder,
+         "' is not writable"},
+        {"write-ahead log, read-only folder", Log::Set, false, writable, enterable, db::ReadOnlyFolder,
+         "' is not writable"},
+        {"log left by a crash, read-only folder", Log::LeftByACrash, false, writable, enterable, db::ReadOnlyFolder,
+         "' is not writable"},
+        {"log left by a crash, read-only index of it", Log::LeftByACrash, true, writable, all, db::ReadOnlyFile,
+         "vndlsms.dll-shm' beside the database is read-only"},
+        {"both writable", Log::None, false, writable, all, 0, ""},
     };
     const QString folder = programFolder();
     for (const Case& c : cases) {
@@ -241,10 +353,15 @@ TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpening)
         for (const QString& name : QDir(folder).entryList(QDir::Files))
             QFile::remove(QDir(folder).filePath(name));
         makeDatabase();
-        if (c.writeAheadLog) {
-            openDatabase();
-            db::close();
-        }
+        // SQLite gives the files it makes beside the database the database's rights.
+        QFile::setPermissions(databasePath(), writable);
+        if (c.log == Log::Set)
+            OtherProgram(databasePath()).run("PRAGMA journal_mode = WAL");
+        if (c.log == Log::LeftByACrash)
+            leaveInWriteAheadLog(databasePath(), "insert into sent_items (txt_msg, date) values ('in the log', '')");
+        if (c.readOnlyShm)
+            QFile::setPermissions(databasePath() + "-shm", readable);
+        const QStringList before = sideFiles();
         QFile::setPermissions(databasePath(), c.file);
         QFile::setPermissions(folder, c.folder);
         const std::optional<db::OpenError> error = openAsOrdinaryUser(databasePath());
@@ -253,6 +370,16 @@ TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpening)
             GTEST_SKIP() << "an ordinary user cannot reach " << folder.toStdString();
         EXPECT_EQ(error->number, c.number) << error->description.toStdString();
         EXPECT_TRUE(error->description.contains(QLatin1String(c.says))) << error->description.toStdString();
+        EXPECT_EQ(sideFiles(), before);
+
+        QFile::setPermissions(databasePath(), writable);
+        for (const QString& name : sideFiles())
+            QFile::setPermissions(QDir(folder).filePath(name), writable);
+        EXPECT_EQ(openAsOrdinaryUser(databasePath())->number, 0);
+        EXPECT_EQ(sideFiles(), QStringList());
+        if (c.log == Log::LeftByACrash) {
+            EXPECT_EQ(OtherProgram(databasePath()).rows("select txt_msg from sent_items"), QStringList{"in the log"});
+        }
     }
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

@@ -3,6 +3,12 @@
 
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
+
+#include <QFile>
+#include <QScopeGuard>
+
+#include <functional>
 
 namespace {
 
@@ -30,6 +36,39 @@ TEST_F(StatementsTest, NextIdIsOneInAnEmptyTableElseHighestPlusOne)
     EXPECT_EQ(db::nextContactId(), 1);
     addContacts({{3, "a", "1", "g"}, {7, "b", "2", "g"}});
     EXPECT_EQ(db::nextContactId(), 8);
+}
+
+TEST_F(StatementsTest, ContactIdsEndAt2147483647WithoutWrapping)
+{
+    addContacts({{2147483646, "a", "1", "g"}});
+    EXPECT_EQ(db::nextContactId(), 2147483647);
+    addContacts({{2147483647, "b", "2", "g"}});
+    try {
+        db::nextContactId();
+        FAIL() << "an id past the last";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.number(), db::NoIdLeft);
+        EXPECT_TRUE(e.description().startsWith("No contact id is left")) << e.description().toStdString();
+    }
+}
+
+TEST_F(StatementsTest, ABatchThatRunsOutOfIdsLeavesNothingOfItStored)
+{
+    // More contacts than one transaction holds: those already committed go too.
+    addContacts({{2147483647 - 6000, "old", "1", "g"}});
+    db::ContactBatch batch;
+    int added = 0;
+    try {
+        for (; added <= 6000; ++added)
+            batch.add(QStringLiteral("new %1").arg(added), QStringLiteral("2"), QStringLiteral("g"));
+        FAIL() << "no error";
+    } catch (const db::Error& e) {
+        EXPECT_EQ(e.number(), db::NoIdLeft);
+    }
+    EXPECT_EQ(added, 6000);
+    EXPECT_EQ(batch.stored(), 0);
+    batch.finish();
+    EXPECT_EQ(sqlRows("select id, name from smstable"), (QList<QVariantList>{{2147483647 - 6000, "old"}}));
 }
 
 TEST_F(StatementsTest, GroupNamesDifferingOnlyInCaseAreOneGroup)
@@ -274,6 +313,95 @@ TEST_F(StatementsTest, SettingsPortIsReadAndWritten)
     sql("delete from settings");
     EXPECT_THROW(db::settingsPort(), db::Error);
     EXPECT_THROW(db::setSettingsPort(QStringLiteral("COM2")), db::Error);
+}
+
+// Qt binds a null QString as NULL; the lists rely on no text column being null.
+TEST_F(StatementsTest, WritersStoreATextNeverSetAsEmptyTextNotNull)
+{
+    const QString unset;
+    db::addContact({1, unset, unset, unset});
+    addContacts({{2, "b", "2", "g"}, {3, "c", "3", "g"}});
+    db::updateContact({2, unset, unset, unset});
+    db::setContactGroup(3, unset);
+    {
+        db::ContactBatch batch;
+        batch.add(unset, unset, unset);
+    }
+    db::addTemplate(unset, QDate(2026, 1, 5));
+    db::updateTemplate(db::addTemplate("t", QDate(2026, 1, 5)), unset);
+    const qint32 batch = db::addBatch({QDate(2026, 1, 5), 0, unset, unset, unset, 1});
+    db::addBatchFailure(batch, unset);
+    db::updateBatch(db::addBatch({QDate(2026, 1, 5), 0, "m", "g", std::nullopt, 1}), 0, unset);
+    db::setSettingsPort(unset);
+
+    EXPECT_EQ(sqlValue(R"(select count(*) from smstable where name is null or "Mobile number" is null or f1 is null)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(sqlValue("select count(*) from smstable").toInt(), 4);
+    EXPECT_EQ(sqlValue("select count(*) from sent_items where txt_msg is null").toInt(), 0);
+    EXPECT_EQ(sqlValue("select count(*) from sms_counter where msg is null or grp is null or not_sent is null").toInt(), 0);
+    EXPECT_EQ(sqlValue("select count(*) from sms_counter_not_sent where number is null").toInt(), 0);
+    EXPECT_EQ(sqlValue("select port is null from settings").toInt(), 0);
+}
+
+// The numbers are those of the start-up list: a lock is never shown as damage.
+TEST_F(StatementsTest, AFailedWriteOrCommitNamesItsCause)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OtherProgram& other)> arrange;
+        std::function<void()> write;
+        int number;
+        QString says;
+    };
+    const QString locked = QStringLiteral("The database file '%1' is locked by another program.").arg(databasePath());
+    const std::vector<Case> cases = {
+        {"another program writes", [](OtherProgram& other) { other.lockForWriting(); },
+         [] { db::addContact({1, "a", "1", "g"}); }, db::Locked, locked},
+        {"another program reads as a change commits",
+         [](OtherProgram& other) { other.run("BEGIN; select count(*) from smstable;"); },
+         [] {
+             db::Transaction change;
+             db::addContact({1, "a", "1", "g"});
+             change.commit();
+         },
+         db::Locked, locked},
+        {"another program reads as a batch of contacts commits", {},
+         [this] {
+             db::ContactBatch batch;
+             batch.add("a", "1", "g");
+             OtherProgram reader(databasePath());
+             reader.run("BEGIN; select count(*) from smstable;");
+             batch.finish();
+         },
+         db::Locked, locked},
+        {"the file was moved away", [this](OtherProgram&) { QFile::rename(databasePath(), databasePath() + ".moved"); },
+         [this] {
+             const auto back = qScopeGuard([this] { QFile::rename(databasePath() + ".moved", databasePath()); });
+             db::addContact({1, "a", "1", "g"});
+         },
+         db::OtherFailure,
+         QStringLiteral("The database file '%1' was moved, renamed or deleted while KestaSMS was running").arg(databasePath())},
+        {"the disk is full", [this](OtherProgram&) { sql("PRAGMA max_page_count = " + sqlValue("PRAGMA page_count").toString()); },
+         [] { db::addTemplate(QString(20000, 'x'), QDate(2026, 1, 5)); }, db::DiskFull,
+         QStringLiteral("The disk that holds the database file '%1' is full").arg(databasePath())},
+    };
+    db::setBusyTimeout(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherProgram other(databasePath());
+        if (c.arrange)
+            c.arrange(other);
+        try {
+            c.write();
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error& e) {
+            EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+            EXPECT_TRUE(e.description().startsWith(c.says)) << e.description().toStdString();
+        }
+        other.release();
+        EXPECT_EQ(sqlValue("select count(*) from smstable").toInt(), 0);
+    }
 }
 
 TEST_F(StatementsTest, FailingStatementThrowsWithTheReason)

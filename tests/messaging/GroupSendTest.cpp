@@ -432,7 +432,10 @@ TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessage)
 
         EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(3)}));
         ASSERT_EQ(dialogs.boxes().size(), 1u);
-        EXPECT_TRUE(dialogs.last().text.startsWith(c.says + "\n\nError 5: ")) << dialogs.last().text.toStdString();
+        // A lock reads as a lock, under its own number.
+        EXPECT_TRUE(dialogs.last().text.startsWith(c.says + "\n\nError 6: The database file '" + databasePath() +
+                                                   "' is locked by another program."))
+            << dialogs.last().text.toStdString();
         EXPECT_TRUE(dialogs.last().text.endsWith("Sending has stopped. The numbers not sent are listed for resending."));
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
         EXPECT_EQ(dialogs.last().title, "KestaSMS");

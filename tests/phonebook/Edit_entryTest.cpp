@@ -354,6 +354,25 @@ TEST_F(EditEntryTest, SavesIntoAnExistingGroupKeepItChosenAndTakeTheNextIdEachTi
     EXPECT_EQ(stored().back(), (Row{9, "Fay", "6", "Work"}));
 }
 
+TEST_F(EditEntryTest, TheLastIdIsGivenThenASaveIsRefusedAndStoresNothing)
+{
+    add(2147483646, "Amy", "1", "Work");
+    Edit_entry& w = open();
+    choose(w.Combo2, "Work");
+    typeNew(w, "Bob", "2");
+    w.Command2->click();
+    EXPECT_EQ(stored().back(), (Row{2147483647, "Bob", "2", "Work"}));
+
+    dialogs.clear();
+    typeNew(w, "Cy", "3");
+    w.Command2->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(dialogs.last().text.contains("No contact id is left: ids end at 2147483647")) << dialogs.last().text.toStdString();
+    EXPECT_EQ(stored().size(), 2u);
+    EXPECT_EQ(w.txtUnicode1->text(), QStringLiteral("Cy"));
+}
+
 TEST_F(EditEntryTest, NameCountersAndTheFiftyCharacterWarning)
 {
     add(1, QString(60, QLatin1Char('n')), "1", "Work");

@@ -364,6 +364,29 @@ TEST_F(AddEntryTest, AnImportTheDatabaseStopsKeepsTheContactsStoredBeforeIt)
     EXPECT_EQ(count(), 1 + 12000);
 }
 
+// The count an import reports is what the file holds, read once nothing is left waiting.
+TEST_F(AddEntryTest, AnImportPastTheLastIdIsRefusedWhole)
+{
+    const QString path = workbook("three.xlsx", {{"A1", "Bob"}, {"A2", "Cy"}, {"A3", "Dee"}});
+    add(2147483646, "Amy", "1", "Work");
+    add_entry& w = open();
+    chooseEntry(w.Combo1, "Work");
+    importFile(w, path);
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Nothing was imported: No contact id is left: ids end at "
+                                                  "2147483647, and that one is in use. Nothing was stored."));
+    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"}}));
+    EXPECT_EQ(maxId(), 2147483646);
+
+    // One row takes the last id.
+    dialogs.clear();
+    importFile(w, workbook("one.xlsx", {{"A1", "Bob"}}));
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Contacts Imported Successfully"));
+    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"}, {"Bob", ""}}));
+    EXPECT_EQ(maxId(), 2147483647);
+}
+
 // ---- Excel export ------------------------------------------------------------------------
 
 class AddEntryExportTest : public AddEntryTest {
@@ -460,7 +483,7 @@ TEST_F(AddEntryExportTest, AWorkbookThatCannotBeWrittenIsReportedNotCounted)
     // More contacts than an .xls sheet has rows.
     db::ContactBatch batch;
     for (int i = 0; i < 65536; ++i)
-        batch.add(db::Contact{100 + i, QStringLiteral("Many %1").arg(i), QStringLiteral("98765"), QStringLiteral("Many")});
+        batch.add(QStringLiteral("Many %1").arg(i), QStringLiteral("98765"), QStringLiteral("Many"));
     batch.finish();
     Forms::unload<add_entry>();
     add_entry& again = open();
@@ -669,6 +692,21 @@ TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
     chooseEntry(w.Combo2, "Work");
     w.btnvcf->click();
     expectBox("0 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
+}
+
+TEST_F(AddEntryVcfTest, AnImportPastTheLastIdIsRefusedWhole)
+{
+    add(2147483645, "Amy", "1", "Work");
+    add_entry& w = open();
+    scan(w, backupFolder());
+    chooseEntry(w.Combo2, "Work");
+    dialogs.clear();
+    w.btnvcf->click();
+    expectBox("Nothing was imported: No contact id is left: ids end at 2147483647, and that one is in use. Nothing "
+              "was stored.",
+              MsgIcon::Critical);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(maxId(), 2147483645);
 }
 
 TEST_F(AddEntryVcfTest, AnImportTheDatabaseStopsKeepsWhatWasStoredBeforeIt)

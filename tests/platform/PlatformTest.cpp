@@ -9,9 +9,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +94,76 @@ TEST_F(RealBoxTest, ABoxOutlivesTheWindowItStandsOverAndShowsItsTextAsTyped)
     EXPECT_EQ(answer, platform::MsgAnswer::OK);
     EXPECT_EQ(shownText, QStringLiteral("<b>Sale</b> today"));
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+// The files of a folder opened while it is watched.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const QString& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_OPEN);
+    }
+    ~OpenedFiles() { ::close(fd_); }
+
+    QStringList names() const
+    {
+        QStringList found;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    found << QFile::decodeName(event->name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return found;
+    }
+
+private:
+    int fd_;
+};
+
+// Closing any descriptor of the database file drops every lock SQLite holds on
+// it in this process: a dialog that lists the program's folder must not open it.
+TEST_F(PlatformTest, TheFileDialogsListAFolderWithoutOpeningItsFiles)
+{
+    makeDatabase();
+    const QDir folder(programFolder());
+    // Names that say nothing or mislead about what the file holds.
+    for (const char* name : {"vndlsms.dll-journal", "notes", "backup.xls", "page.html"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04 not what the name says");
+    }
+    QDir().mkpath(folder.filePath(QStringLiteral("SampleUnicodeTextFiles")));
+    const OpenedFiles opened(programFolder());
+    for (const platform::FileDialogKind kind :
+         {platform::FileDialogKind::Open, platform::FileDialogKind::Save, platform::FileDialogKind::Folder}) {
+        const std::unique_ptr<QFileDialog> dialog = platform::makeFileDialog(
+            kind, QStringLiteral("Open"), folder.filePath(QStringLiteral("SampleUnicodeTextFiles")));
+        dialog->setDirectory(programFolder());  // "Up" from the sample messages
+        dialog->setViewMode(QFileDialog::Detail);
+        dialog->show();
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        const QModelIndex root = model->index(programFolder());
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 3000 && model->rowCount(root) < (kind == platform::FileDialogKind::Folder ? 1 : 6))
+            QTest::qWait(20);
+        QTest::qWait(200);
+        // Every entry's icon and type, as the list shows them.
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            model->data(model->index(row, 0, root), Qt::DecorationRole);
+            model->data(model->index(row, 2, root), Qt::DisplayRole);
+        }
+        dialog->grab();
+        QTest::qWait(100);
+        EXPECT_EQ(model->rowCount(root), kind == platform::FileDialogKind::Folder ? 1 : 6);
+        dialog->close();
+    }
+    EXPECT_EQ(opened.names(), QStringList());
 }
 
 TEST(NumericTextTest, ReadsLikeTheLocalesNumberConversion)
