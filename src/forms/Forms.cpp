@@ -1,10 +1,10 @@
 #include "forms/Forms.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <algorithm>
@@ -64,12 +64,20 @@ QWidget* focusTarget(Form* form)
     return form;
 }
 
+// Set while a closing child hands over to the one used before it: the window
+// system's own choice in between is not announced.
+bool& handingOver()
+{
+    static bool on = false;
+    return on;
+}
+
 // Tells the windows that the active child changed: the one left first, then
 // the one that became active. A child is told once, not again each time the
 // program regains the focus.
 void announce(QMdiSubWindow* sub)
 {
-    if (!sub || sub == lastActive())
+    if (!sub || sub == lastActive() || handingOver())
         return;
     // While the program ends, the children left as each goes are not activated.
     if (const auto* main = qobject_cast<const Form*>(sub->window()); main && main->isUnloaded())
@@ -96,20 +104,6 @@ QMdiSubWindow* usedBefore(const QMdiSubWindow* leaving)
             return sub;
     }
     return nullptr;
-}
-
-// Made active while the closing child is still up, the one used before it
-// takes its place, maximised as it was.
-void activateUsedBefore(QMdiSubWindow* leaving)
-{
-    QMdiSubWindow* next = usedBefore(leaving);
-    if (!next)
-        return;
-    area()->setActiveSubWindow(next);
-    if (!next->isMaximized())
-        next->showMaximized();
-    announce(next);
-    Forms::focusActiveChild();
 }
 
 // The main window, as it becomes active again, hands the focus to its active
@@ -240,11 +234,24 @@ void Forms::unload(Form* form)
     // While the program ends, nothing is handed on.
     const bool ending = mainForm && mainForm->isUnloaded();
     QMdiSubWindow* sub = form->subWindow_;
-    if (sub && area() && area()->activeSubWindow() == sub && !ending)
-        activateUsedBefore(sub);
+    // Closing the active child brings back the one used before it, maximised
+    // as it was, and only then tells it so.
+    QMdiSubWindow* next = sub && area() && area()->activeSubWindow() == sub && !ending ? usedBefore(sub) : nullptr;
     const bool hadFocus = !sub && form->isActiveWindow();
     QWidget* outer = sub ? static_cast<QWidget*>(sub) : form;
-    outer->hide();
+    {
+        const QScopedValueRollback<bool> quiet(handingOver(), next != nullptr);
+        outer->hide();
+        if (next) {
+            area()->setActiveSubWindow(next);
+            if (!next->isMaximized())
+                next->showMaximized();
+        }
+    }
+    if (next) {
+        announce(next);
+        focusActiveChild();
+    }
     if (hadFocus && !ending) {
         // As a window owned by it would, a closed window leaves the focus to
         // the one below it; without a window manager nothing else would.
