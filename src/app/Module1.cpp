@@ -72,9 +72,14 @@ std::optional<int> Main()
     return std::nullopt;
 }
 
-bool RunShutdownCommand(const QString& mode)
+bool RunShutdownCommand(const QString& mode, QString* why)
 {
-    return platform::startShutdownCommand(mode);
+    const platform::ShutdownStart start = platform::startShutdownCommand(mode);
+    if (why && start == platform::ShutdownStart::NoSession)
+        *why = QStringLiteral("Log-off is not possible: the login session KestaSMS runs in could not be found.");
+    else if (why && start != platform::ShutdownStart::Started)
+        *why = QStringLiteral("The log-off or shut-down command could not be started.");
+    return start == platform::ShutdownStart::Started;
 }
 
 void SetListHorizontalExtent(QListWidget* list, int width)

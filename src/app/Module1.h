@@ -34,8 +34,9 @@ struct EndProgram {
 std::optional<int> Main();
 
 // Starts the log-off ("l") or shut-down ("s") command without waiting for it.
-// False when it could not be started (or the mode is neither).
-bool RunShutdownCommand(const QString& mode);
+// False when it could not be started (or the mode is neither); `why` then says
+// so in words for the operator.
+bool RunShutdownCommand(const QString& mode, QString* why = nullptr);
 
 // Gives a list a horizontal scroll range of at least `width` pixels.
 void SetListHorizontalExtent(QListWidget* list, int width);

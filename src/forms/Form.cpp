@@ -12,12 +12,22 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QPointer<Form>& lastActive()
 {
     static QPointer<Form> form;
     return form;
+}
+
+// Windows that keep the focus, in the order they were last shown.
+std::vector<QPointer<Form>>& keepers()
+{
+    static std::vector<QPointer<Form>> forms;
+    return forms;
 }
 
 }  // namespace
@@ -36,6 +46,26 @@ void Form::setKeepsFocus(bool on)
     // Kept in front of the program's own windows only, by taking the focus
     // back; never above other programs.
     keepsFocus_ = on;
+}
+
+void Form::cameToFront()
+{
+    auto& forms = keepers();
+    forms.erase(std::remove_if(forms.begin(), forms.end(),
+                               [this](const QPointer<Form>& f) { return f.isNull() || f == this; }),
+                forms.end());
+    if (keepsFocus_)
+        forms.push_back(this);
+}
+
+Form* Form::keeperInFront()
+{
+    const auto& forms = keepers();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+        if (*it && !(*it)->unloaded_ && (*it)->isVisible())
+            return *it;
+    }
+    return nullptr;
 }
 
 Form::BusyScope::BusyScope(Form* form) : form_(form)
@@ -69,12 +99,11 @@ void Form::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange && isEnabled() && kind_ == Kind::Child && subWindow_ && !unloaded_) {
-        // Disabled while its work ran, the window lost the focus, and the main
-        // window's next activation would hand it to whichever child comes first.
-        // The window that started the work comes back to the front instead.
-        if (QMdiArea* area = subWindow_->mdiArea())
-            area->setActiveSubWindow(subWindow_);
-        setFocus();
+        // Disabled while its work ran, the window lost the focus; still the
+        // active child, it takes it back. Another child the operator chose
+        // meanwhile stays in front.
+        if (QMdiArea* area = subWindow_->mdiArea(); area && area->activeSubWindow() == subWindow_)
+            Forms::focusActiveChild();
         return;
     }
     if (event->type() != QEvent::ActivationChange || kind_ != Kind::TopLevel || unloaded_)
@@ -102,12 +131,10 @@ void Form::takeFocusBack()
     if (unloaded_ || !isVisible() || isActiveWindow())
         return;
     // The focus is taken back only from another window of the program: never
-    // from another program (no window of ours is active then), from a box,
-    // or from another window that keeps the focus too.
+    // from another program (no window of ours is active then) or from a box;
+    // and only by the window in front, so a window shown over it stays over it.
     QWidget* now = QApplication::activeWindow();
-    if (!now || QApplication::activeModalWidget() || QApplication::activePopupWidget())
-        return;
-    if (const auto* other = qobject_cast<const Form*>(now); other && other->keepsFocus_)
+    if (!now || QApplication::activeModalWidget() || QApplication::activePopupWidget() || keeperInFront() != this)
         return;
     raise();
     activateWindow();

@@ -27,10 +27,12 @@ public:
     virtual void Form_Deactivate() {}
 
     // A window that keeps itself in front takes the focus back whenever another
-    // window of the program takes it; boxes, other programs and other windows
-    // that keep the focus keep what they took.
+    // window of the program takes it; boxes and other programs keep what they
+    // took. Of several such windows the one shown last is in front.
     void setKeepsFocus(bool on);
     bool keepsFocus() const { return keepsFocus_; }
+    // The open window that keeps the focus and was shown last, if any.
+    static Form* keeperInFront();
 
     // While a handler of this window runs a long job that lets events run (a
     // send, a port scan), unloading the window must not destroy it under that
@@ -63,6 +65,7 @@ private:
     friend class Forms;
     void guardedCall(const std::function<void()>& call);
     void takeFocusBack();
+    void cameToFront();
     void destroyLater();
 
     Kind kind_;

@@ -1,8 +1,11 @@
 #include "forms/Forms.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <QScreen>
 
 #include <algorithm>
 #include <exception>
@@ -34,6 +37,92 @@ QPointer<QMdiSubWindow>& lastActive()
     static QPointer<QMdiSubWindow> current;
     return current;
 }
+
+// Child windows, the one last active first: closing the active child brings
+// back the one used before it, not the one made first.
+std::vector<QPointer<QMdiSubWindow>>& history()
+{
+    static std::vector<QPointer<QMdiSubWindow>> subs;
+    return subs;
+}
+
+bool usable(const QWidget* widget)
+{
+    return widget && widget->isVisible() && widget->isEnabled();
+}
+
+// The widget of a child window that takes the focus: the one that had it last,
+// else the first the Tab key would reach, else the window itself.
+QWidget* focusTarget(Form* form)
+{
+    if (QWidget* last = form->focusWidget(); usable(last))
+        return last;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form && form->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (usable(w) && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return form;
+}
+
+// Set while a closing child hands over to the one used before it: the window
+// system's own choice in between is not announced.
+bool& handingOver()
+{
+    static bool on = false;
+    return on;
+}
+
+// Tells the windows that the active child changed: the one left first, then
+// the one that became active. A child is told once, not again each time the
+// program regains the focus.
+void announce(QMdiSubWindow* sub)
+{
+    if (!sub || sub == lastActive() || handingOver())
+        return;
+    // While the program ends, the children left as each goes are not activated.
+    if (const auto* main = qobject_cast<const Form*>(sub->window()); main && main->isUnloaded())
+        return;
+    Form* previous = lastActive() ? qobject_cast<Form*>(lastActive()->widget()) : nullptr;
+    lastActive() = sub;
+    auto& subs = history();
+    subs.erase(std::remove_if(subs.begin(), subs.end(),
+                              [sub](const QPointer<QMdiSubWindow>& s) { return s.isNull() || s == sub; }),
+               subs.end());
+    subs.insert(subs.begin(), sub);
+    if (previous && !previous->isUnloaded())
+        runGuarded([previous] { previous->Form_Deactivate(); });
+    if (Form* form = qobject_cast<Form*>(sub->widget()); form && !form->isUnloaded())
+        runGuarded([form] { form->Form_Activate(); });
+}
+
+// The child used last before `leaving`, still open.
+QMdiSubWindow* usedBefore(const QMdiSubWindow* leaving)
+{
+    for (const QPointer<QMdiSubWindow>& sub : history()) {
+        const Form* form = sub ? qobject_cast<const Form*>(sub->widget()) : nullptr;
+        if (form && sub != leaving && sub->isVisible() && !form->isUnloaded())
+            return sub;
+    }
+    return nullptr;
+}
+
+// The main window, as it becomes active again, hands the focus to its active
+// child. Left to itself it would hand it to the first child that can take it
+// whenever the widget that had it was hidden or disabled meanwhile (a frame
+// closed behind a box, a window disabled by its send), and that child would
+// come to the front.
+class MainWindowActivation final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowActivate)
+            Forms::focusActiveChild();
+        return false;
+    }
+};
 
 void removeEntry(Form* form)
 {
@@ -95,13 +184,35 @@ void Forms::showForm(Form* form)
         }
         form->subWindow_->showMaximized();
         form->show();
+        // The focus goes in first: a window whose activation handler lets events
+        // run (a phone asked) must not see it go back to the window it left.
+        form->setFocus();
         area()->setActiveSubWindow(form->subWindow_);
         form->setFocus();
         return;
     }
+    if (!form->isVisible() && !form->testAttribute(Qt::WA_Moved))
+        placeOverMainWindow(form);
+    form->cameToFront();
     form->show();
     form->raise();
     form->activateWindow();
+}
+
+void Forms::placeOverMainWindow(Form* form)
+{
+    // Never left where the window system puts a window it is told nothing
+    // about: the screen's top-left corner, over the main window's menus.
+    const QWidget* main = area() ? area()->window() : nullptr;
+    QPoint centre;
+    if (main && main != form && main->isVisible()) {
+        centre = main->frameGeometry().center();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        centre = screen->geometry().center();
+    } else {
+        return;
+    }
+    form->move(centre - QPoint(form->width() / 2, form->height() / 2));
 }
 
 void Forms::unload(Form* form)
@@ -118,8 +229,38 @@ void Forms::unload(Form* form)
         failure = std::current_exception();
     }
     removeEntry(form);
-    QWidget* outer = form->subWindow_ ? static_cast<QWidget*>(form->subWindow_) : form;
-    outer->hide();
+    QWidget* main = area() ? area()->window() : nullptr;
+    const auto* mainForm = qobject_cast<const Form*>(main);
+    // While the program ends, nothing is handed on.
+    const bool ending = mainForm && mainForm->isUnloaded();
+    QMdiSubWindow* sub = form->subWindow_;
+    // Closing the active child brings back the one used before it, maximised
+    // as it was, and only then tells it so.
+    QMdiSubWindow* next = sub && area() && area()->activeSubWindow() == sub && !ending ? usedBefore(sub) : nullptr;
+    const bool hadFocus = !sub && form->isActiveWindow();
+    QWidget* outer = sub ? static_cast<QWidget*>(sub) : form;
+    {
+        const QScopedValueRollback<bool> quiet(handingOver(), next != nullptr);
+        outer->hide();
+        if (next) {
+            area()->setActiveSubWindow(next);
+            if (!next->isMaximized())
+                next->showMaximized();
+        }
+    }
+    if (next) {
+        announce(next);
+        focusActiveChild();
+    }
+    if (hadFocus && !ending) {
+        // As a window owned by it would, a closed window leaves the focus to
+        // the one below it; without a window manager nothing else would.
+        QWidget* below = Form::keeperInFront();
+        if (!below && main && main->isVisible())
+            below = main;
+        if (below)
+            below->activateWindow();
+    }
     if (form->isBusy())
         form->deleteWhenIdle_ = true;
     else
@@ -141,16 +282,29 @@ void Forms::setMdiArea(QMdiArea* mdi)
     area() = mdi;
     if (!mdi)
         return;
-    QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [](QMdiSubWindow* sub) {
-        if (!sub || sub == lastActive())
-            return;
-        Form* previous = lastActive() ? qobject_cast<Form*>(lastActive()->widget()) : nullptr;
-        lastActive() = sub;
-        if (previous && !previous->isUnloaded())
-            runGuarded([previous] { previous->Form_Deactivate(); });
-        if (Form* form = qobject_cast<Form*>(sub->widget()); form && !form->isUnloaded())
-            runGuarded([form] { form->Form_Activate(); });
-    });
+    mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    QObject::connect(mdi, &QMdiArea::subWindowActivated, mdi, [](QMdiSubWindow* sub) { announce(sub); });
+    mdi->window()->installEventFilter(new MainWindowActivation(mdi));
+}
+
+void Forms::focusActiveChild()
+{
+    QMdiArea* mdi = area();
+    if (!mdi)
+        return;
+    QMdiSubWindow* sub = mdi->activeSubWindow() ? mdi->activeSubWindow() : lastActive().data();
+    if (!sub || !sub->isVisible())
+        return;
+    QWidget* main = mdi->window();
+    if (QWidget* now = main->focusWidget(); usable(now) && sub->isAncestorOf(now))
+        return;
+    auto* form = qobject_cast<Form*>(sub->widget());
+    if (form && !form->isUnloaded() && form->isEnabled())
+        focusTarget(form)->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        // Disabled while its work runs: the focus waits in the main window
+        // itself rather than going to another child.
+        main->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 QMdiArea* Forms::mdiArea()

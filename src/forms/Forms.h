@@ -59,8 +59,12 @@ public:
     // The area that holds child windows; without one (some tests) they show top-level.
     static void setMdiArea(QMdiArea* area);
     static QMdiArea* mdiArea();
+    // Puts the focus back into the active child window, or, while that one is
+    // disabled, into the main window itself: never into another child.
+    static void focusActiveChild();
 
 private:
+    static void placeOverMainWindow(Form* form);
     static Form* lookup(std::type_index type);
     static void load(std::type_index type, Form* form);
 };

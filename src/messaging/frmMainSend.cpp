@@ -354,9 +354,9 @@ void sendInstant(frmMain& w)
     lib.setConcatenate(true);
     lib.SendSms(w.txtUnicode->Text(), typed, frmMain::value(w.chkDeliveryReport) == 1,
                 frmMain::value(w.chkAlert) == 1);
-    if (!Module1::ShutdownMode.isEmpty() && !Module1::RunShutdownCommand(Module1::ShutdownMode))
-        MsgBox(QStringLiteral("The log-off or shut-down command could not be started."), MsgButtons::OK,
-               MsgIcon::Critical, kTitle);
+    QString why;
+    if (!Module1::ShutdownMode.isEmpty() && !Module1::RunShutdownCommand(Module1::ShutdownMode, &why))
+        MsgBox(why, MsgButtons::OK, MsgIcon::Critical, kTitle);
     if (lib.LastError() == 0)
         MsgBox(QStringLiteral("Massege Sent to ") + typed, MsgButtons::OK, MsgIcon::Information);
     else
@@ -463,8 +463,15 @@ void sendToGroup(frmMain& w)
         const bool stopped = Module1::StopSending != 0;
 
         progress.showEndOfBatch(f > 0);
-        if (!stopped && Module1::ShutdownMode.length() == 1 && !Module1::RunShutdownCommand(Module1::ShutdownMode))
-            throw std::runtime_error("the log-off or shut-down command could not be started");
+        // Every message is out: a log-off or shut-down that cannot be done is
+        // told, and the batch ends as usual.
+        QString why;
+        if (!stopped && Module1::ShutdownMode.length() == 1 &&
+            !Module1::RunShutdownCommand(Module1::ShutdownMode, &why)) {
+            MsgBox(why, MsgButtons::OK, MsgIcon::Critical, kTitle);
+            if (w.isUnloaded())
+                return leftWithoutSendWindow(w, progress);
+        }
         progress.cmdclose->setEnabled(true);
         w.setEnabled(true);
         showFailures(w, record.failed());

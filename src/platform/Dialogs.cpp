@@ -15,11 +15,20 @@ namespace {
 
 // A box stands centred over the window that was in front when it came up, but
 // does not belong to it: that window may be unloaded while the box is up, and
-// would take a box it owned with it.
+// would take a box it owned with it. Closed, it gives that window the focus
+// back, as a box owned by it would; without a window manager nothing else would.
 template <class Box>
 class BoxOver final : public Box {
 public:
     BoxOver() : Box(nullptr), over_(QApplication::activeWindow()) {}
+
+    void setVisible(bool visible) override
+    {
+        const bool hadFocus = !visible && this->isVisible() && this->isActiveWindow();
+        Box::setVisible(visible);
+        if (hadFocus && over_ && over_->isVisible())
+            over_->activateWindow();
+    }
 
 protected:
     void showEvent(QShowEvent* event) override

@@ -122,8 +122,11 @@ class ProbeWindow : public Form {
 public:
     ProbeWindow() : Form(Kind::Child) {}
     void Form_Unload() override { ++unloads; }
+    void Form_Activate() override { ++activations; }
     static inline int unloads = 0;
+    static inline int activations = 0;
 };
+class OtherProbeWindow : public ProbeWindow {};
 class ProbeTopWindow : public Form {
 public:
     ProbeTopWindow() : Form(Kind::TopLevel) {}
@@ -145,6 +148,19 @@ TEST_F(MainWindowTest, ExitUnloadsEveryLoadedWindowWithItsUnloadHandler)
     EXPECT_EQ(ProbeWindow::unloads, 1);
     EXPECT_EQ(ProbeTopWindow::unloads, 1);
     EXPECT_EQ(Module1::StopSending, 1);
+    EXPECT_TRUE(Forms::loaded().empty());
+}
+
+TEST_F(MainWindowTest, ExitActivatesNoChildWindowOnItsWay)
+{
+    Forms::show<KestaSMS>();
+    Forms::show<ProbeWindow>();
+    Forms::show<OtherProbeWindow>();
+    Forms::show<ProbeWindow>();  // unloaded first, while it is the active one
+    ProbeWindow::activations = 0;
+    Forms::find<KestaSMS>()->mnuExit->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(ProbeWindow::activations, 0);
     EXPECT_TRUE(Forms::loaded().empty());
 }
 

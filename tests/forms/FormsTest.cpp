@@ -3,11 +3,19 @@
 #include "forms/Forms.h"
 #include "db/Database.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -134,6 +142,141 @@ TEST_F(FormsTest, AWindowUnloadedDuringItsOwnLoadOutlivesTheLoad)
         flushDeletes();
         EXPECT_TRUE(seen.isNull());
     }
+}
+
+// A child window with a box to type in, counting how often it becomes the active child.
+template <int N>
+class Child : public Form {
+public:
+    Child() : Form(Kind::Child)
+    {
+        resize(300, 200);
+        box = new QLineEdit(this);
+        box->move(10, 10);
+    }
+    void Form_Activate() override { ++activations; }
+    QLineEdit* box;
+    static inline int activations = 0;
+};
+using First = Child<1>;
+using Second = Child<2>;
+using Third = Child<3>;
+
+// A main window with its child windows, in front, as the operator has it.
+class ChildWindowsTest : public FormsTest {
+protected:
+    void SetUp() override
+    {
+        FormsTest::SetUp();
+        auto* mdi = new QMdiArea(&shell);
+        shell.setCentralWidget(mdi);
+        shell.resize(800, 600);
+        Forms::setMdiArea(mdi);
+        shell.show();
+        shell.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+    }
+
+    static void resetCounts() { First::activations = Second::activations = Third::activations = 0; }
+    QMdiSubWindow* active() const { return Forms::mdiArea()->activeSubWindow(); }
+    // The child window whose widget has the focus.
+    static QMdiSubWindow* focused()
+    {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(w))
+                return sub;
+        }
+        return nullptr;
+    }
+
+    QMainWindow shell;
+};
+
+TEST_F(ChildWindowsTest, ClosingTheActiveChildBringsBackTheOneUsedBeforeItMaximised)
+{
+    Forms::show<First>();
+    Forms::show<Third>();
+    Forms::show<Second>();
+    Forms::show<Third>();
+    Forms::show<Second>();
+    resetCounts();
+
+    Forms::find<Second>()->subWindow()->close();  // the operator closes it
+    QTest::qWait(50);
+    QMdiSubWindow* third = Forms::find<Third>()->subWindow();
+    EXPECT_EQ(active(), third);
+    EXPECT_TRUE(third->isMaximized());
+    EXPECT_EQ(focused(), third);
+    EXPECT_EQ(Third::activations, 1);
+    EXPECT_EQ(First::activations, 0);
+
+    Forms::unload<Third>();
+    QTest::qWait(50);
+    EXPECT_EQ(active(), Forms::find<First>()->subWindow());
+    EXPECT_TRUE(active()->isMaximized());
+}
+
+TEST_F(ChildWindowsTest, TheMainWindowComingBackKeepsItsActiveChild)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Second&)> whileAway;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", [](Second&) {}},
+        {"the box with the focus hidden", [](Second& w) { w.box->hide(); }},
+        {"the window disabled by its work", [](Second& w) { w.setEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forms::show<First>();
+        Second& second = Forms::show<Second>();
+        second.box->setFocus();
+        resetCounts();
+
+        // Another window takes the focus (a box, the progress window, another program).
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+        c.whileAway(second);
+        shell.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
+        QTest::qWait(20);
+
+        EXPECT_EQ(active(), second.subWindow());
+        EXPECT_EQ(First::activations, 0);
+        EXPECT_NE(focused(), Forms::find<First>()->subWindow());
+        if (second.isEnabled())
+            EXPECT_EQ(focused(), second.subWindow());
+        Forms::unload<First>();
+        Forms::unload<Second>();
+        flushDeletes();
+    }
+}
+
+TEST_F(ChildWindowsTest, ABoxGivesTheFocusBackToTheActiveChild)
+{
+    platform::setDialogs(nullptr);
+    Forms::show<First>();
+    Second& second = Forms::show<Second>();
+    second.box->setFocus();
+    resetCounts();
+    QTimer::singleShot(50, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        // What the box's handler does while the box is up: the widget that had the focus goes.
+        second.box->hide();
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::MsgBox(QStringLiteral("Saved"));
+    platform::setDialogs(&dialogs);
+
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&shell));
+    QTest::qWait(20);
+    EXPECT_EQ(active(), second.subWindow());
+    EXPECT_EQ(focused(), second.subWindow());
+    EXPECT_EQ(First::activations, 0);
 }
 
 }  // namespace

@@ -543,6 +543,22 @@ TEST_F(GroupSend, ShutdownRunsAfterTheLastMessageBeforeTheRefill)
     EXPECT_EQ(w.List3->count(), 1);
 }
 
+TEST_F(GroupSend, LogOffWithoutASessionOfItsOwnSaysSoAndTheBatchEndsAsUsual)
+{
+    frmMain& w = groupOf(2);
+    Module1::ShutdownMode = "l";
+    platform::setSessionLookup([] { return QString(); });
+    outcomes({true, false});
+    send(w);
+    EXPECT_TRUE(startedCommands.isEmpty());
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{"Log-off is not possible: the login session KestaSMS runs in could not be found."});
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(progress()->cmdclose->isEnabled());
+    EXPECT_EQ(items(w.List3), QStringList{number(2)});
+}
+
 TEST_F(GroupSend, AnErrorFromTheLibraryEndsTheBatchSilently)
 {
     frmMain& w = groupOf(3);

@@ -123,6 +123,19 @@ TEST_F(InstantSend, ShutdownRunsBeforeTheResultBox)
     EXPECT_EQ(dialogs.texts(), QStringList{"Massege Sent to +4477001234"});
 }
 
+TEST_F(InstantSend, LogOffWithoutASessionOfItsOwnSaysSoAndEndsNothing)
+{
+    Module1::ShutdownMode = "l";
+    platform::setSessionLookup([] { return QString(); });
+    frmMain& w = instant("+4477001234");
+    send(w);
+    EXPECT_TRUE(startedCommands.isEmpty());
+    EXPECT_EQ(dialogs.texts(),
+              (QStringList{"Log-off is not possible: the login session KestaSMS runs in could not be found.",
+                           "Massege Sent to +4477001234"}));
+    EXPECT_EQ(dialogs.boxes().front().icon, MsgIcon::Critical);
+}
+
 TEST_F(InstantSend, AChosenGroupTakesPrecedenceOverTheInstantBox)
 {
     addContact(1, "Ann", "0711111111", "Team");

@@ -116,6 +116,29 @@ TEST_F(Resend, TheSendWindowComesBackToTheFrontAfterTheBatchAndTheResend)
     EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(2)}));
 }
 
+TEST_F(Resend, OtherChildWindowsStayBehindTheDisabledSendWindowWhileABatchRuns)
+{
+    for (int i = 1; i <= 3; ++i)
+        addContact(i, QString("Member %1").arg(i), number(i), "Team");
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnuEditGroup->trigger();  // made first: the first to take a focus left nowhere
+    main.mnuNewSMS->trigger();
+    frmMain& w = chosen();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QList<QMdiSubWindow*> inFront;
+    duringSend(2, [&] {
+        // The operator clicks into the main window while the batch runs.
+        main.activateWindow();
+        QTest::qWait(50);
+        inFront << main.mdiArea->activeSubWindow();
+    });
+    w.cmdSendMsg->setFocus();
+    emit w.cmdSendMsg->Click();
+    inFront << main.mdiArea->activeSubWindow();
+    EXPECT_EQ(inFront, (QList<QMdiSubWindow*>{w.subWindow(), w.subWindow()}));
+    EXPECT_EQ(sentTo().size(), 3);
+}
+
 TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
 {
     frmMain& w = failed({"0711111111", "0722222222"}, {true, true});

@@ -12,9 +12,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -301,6 +306,65 @@ TEST_F(PhoneLink, AWindowThatKeepsTheFocusLeavesItToOtherPrograms)
     // Back in the program by way of another of its windows: that is a switch between them.
     main.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&info));
+}
+
+// Runs `what` once, queued, when the window stops being the active one.
+class OnDeactivation : public QObject {
+public:
+    OnDeactivation(QWidget* window, std::function<void()> what) : what_(std::move(what))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowDeactivate && what_)
+            QTimer::singleShot(0, std::exchange(what_, nullptr));
+        return false;
+    }
+
+private:
+    std::function<void()> what_;
+};
+
+TEST_F(PhoneLink, ModemAndDetectionWindowsStandOverTheMainWindowNewestInFront)
+{
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.move(100, 50);  // not where a window centred on the screen would be
+    main.mnuNewSMS->trigger();
+    frmMain& form = sendWindow();
+    const auto expectOverMain = [&](const QWidget& w) {
+        EXPECT_LE((w.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 2)
+            << w.windowTitle().toStdString();
+    };
+
+    fake().connectResult = false;
+    emit form.btnsa->Click();
+    frmdetect& detection = *Forms::find<frmdetect>();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&detection));
+    expectOverMain(detection);
+
+    // The operator clicks "Modem Information" in the main window: the click comes
+    // just after the detection window lost the focus, before it takes it back.
+    OnDeactivation click(&detection, [&] { emit form.cmdModemInformation->Click(); });
+    main.activateWindow();
+    QTest::qWait(300);
+    frmModemInfo* info = Forms::find<frmModemInfo>();
+    ASSERT_NE(info, nullptr);
+    expectOverMain(*info);
+    EXPECT_EQ(QApplication::activeWindow(), info);
+    // Over the newer window the older one no longer takes the focus back.
+    detection.activateWindow();
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeWindow(), info);
+
+    // Each, closed, leaves the focus to the window below it.
+    emit info->cmdclose->Click();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&detection));
+    emit detection.btnclose->Click();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_EQ(main.mdiArea->activeSubWindow(), form.subWindow());
 }
 
 TEST_F(PhoneLink, ClosingTheModemWindowAfterTheSendWindowLoadsNothing)

@@ -19,6 +19,8 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace {
 
 class PlatformTest : public KestaTest {
@@ -41,9 +43,8 @@ TEST_F(PlatformTest, ShutdownModesStartTheirCommandAndNothingElseStarts)
 {
     EXPECT_TRUE(Module1::RunShutdownCommand(QStringLiteral("s")));
     EXPECT_TRUE(Module1::RunShutdownCommand(QStringLiteral("l")));
-    ASSERT_EQ(startedCommands.size(), 2);
-    EXPECT_EQ(startedCommands[0], QStringLiteral("systemctl poweroff --ignore-inhibitors"));
-    EXPECT_TRUE(startedCommands[1].startsWith(QStringLiteral("loginctl terminate-")));
+    EXPECT_EQ(startedCommands, (QStringList{QStringLiteral("systemctl poweroff --ignore-inhibitors"),
+                                            QStringLiteral("loginctl terminate-session 7")}));
 
     for (const QString& mode : {QString(), QStringLiteral("r"), QStringLiteral("s; rm -rf /"), QStringLiteral("S")})
         EXPECT_FALSE(Module1::RunShutdownCommand(mode)) << mode.toStdString();
@@ -53,7 +54,44 @@ TEST_F(PlatformTest, ShutdownModesStartTheirCommandAndNothingElseStarts)
 TEST_F(PlatformTest, ACommandThatCannotStartIsReported)
 {
     platform::setDetachedLauncher([](const QString&, const QStringList&) { return false; });
-    EXPECT_FALSE(Module1::RunShutdownCommand(QStringLiteral("s")));
+    QString why;
+    EXPECT_FALSE(Module1::RunShutdownCommand(QStringLiteral("s"), &why));
+    EXPECT_EQ(why, QStringLiteral("The log-off or shut-down command could not be started."));
+}
+
+TEST_F(PlatformTest, LogOffEndsOnlyTheProgramsOwnSessionOrNothing)
+{
+    // Without a session of its own the program logs nothing off: ending every
+    // session of the user would close more than its own.
+    platform::setSessionLookup([] { return QString(); });
+    QString why;
+    EXPECT_FALSE(Module1::RunShutdownCommand(QStringLiteral("l"), &why));
+    EXPECT_EQ(why, QStringLiteral("Log-off is not possible: the login session KestaSMS runs in could not be found."));
+    EXPECT_TRUE(startedCommands.isEmpty());
+}
+
+TEST_F(PlatformTest, TheOwnSessionIsTheOneTheProcessRunsIn)
+{
+    struct Case {
+        const char* name;
+        QByteArray controlGroups;
+        QString variable;
+        QString session;
+    };
+    const std::vector<Case> cases = {
+        {"unified hierarchy", "0::/user.slice/user-1000.slice/session-3.scope\n", "9", "3"},
+        {"named hierarchy", "12:pids:/user.slice\n1:name=systemd:/user.slice/user-1000.slice/session-c2.scope\n", "",
+         "c2"},
+        {"started by the user's service manager", "0::/user.slice/user-1000.slice/user@1000.service/app.slice/x.scope\n",
+         "4", "4"},
+        {"neither", "0::/\n", "", ""},
+        {"a variable that is no session name", "0::/\n", "--help", ""},
+        {"a variable naming a path", "0::/system.slice/kesta.service\n", "../3", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::loginSessionFrom(c.controlGroups, c.variable), c.session);
+    }
 }
 
 // The real boxes, answered by a timer while they are up.

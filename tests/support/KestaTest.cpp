@@ -28,6 +28,7 @@ void KestaTest::SetUp()
         startedCommands << (QStringList{program} + args).join(QLatin1Char(' '));
         return true;
     });
+    platform::setSessionLookup([] { return QStringLiteral("7"); });
     if (openDatabaseOnSetUp) {
         makeDatabase();
         openDatabase();
@@ -44,6 +45,7 @@ void KestaTest::TearDown()
     Module1::releaseInstanceLock();
     Module1::resetSharedState();
     platform::setDetachedLauncher({});
+    platform::setSessionLookup({});
     platform::setProgramFolder(QString());
 }
 

@@ -16,7 +16,8 @@ void PrintTo(const QString& text, std::ostream* os);
 
 // A fresh program folder for each test: a starter database (opened as the
 // shared connection unless a test says otherwise), scripted dialogs, its own
-// second-copy lock, and a recorder in place of the log-off/shut-down launcher.
+// second-copy lock, and a recorder in place of the log-off/shut-down launcher
+// (the login session it would end is "7").
 // Every window still loaded at the end is unloaded.
 class KestaTest : public ::testing::Test {
 protected:
