@@ -41,7 +41,7 @@ public:
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString openFile(const QString&, const QString&, const QString&) override { return path; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return path; }
+    QString saveFile(const QString&, const QString&, const QString&, QString*) override { return path; }
     QString chooseFolder(const QString&, const QString&) override { return path; }
 };
 

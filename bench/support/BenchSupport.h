@@ -35,7 +35,7 @@ public:
                                const QString&) override;
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QString*) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     int shown = 0;
 };

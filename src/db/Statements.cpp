@@ -44,6 +44,13 @@ private:
     QSqlQuery query_;
 };
 
+// A text is stored as a text, empty or not, never as a missing value: the lists
+// rely on every text column of a row holding one.
+QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 // Prepares a statement on the shared connection, binds positional values and runs it.
 class Statement {
 public:
@@ -59,6 +66,7 @@ public:
         query_.addBindValue(value);
         return *this;
     }
+    Statement& bind(const QString& text) { return bind(textValue(text)); }
 
     // Hands the executed query over, so its rows outlive this (spent) statement.
     Rows run()
@@ -327,9 +335,9 @@ void ContactBatch::add(const Contact& c)
         r.open = true;
     }
     r.insert.bindValue(0, c.id);
-    r.insert.bindValue(1, c.name);
-    r.insert.bindValue(2, c.mobile);
-    r.insert.bindValue(3, c.group);
+    r.insert.bindValue(1, textValue(c.name));
+    r.insert.bindValue(2, textValue(c.mobile));
+    r.insert.bindValue(3, textValue(c.group));
     if (!r.insert.exec()) {
         const QSqlError error = r.insert.lastError();
         r.keep();  // the rows before this one stay

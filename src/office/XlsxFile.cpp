@@ -21,6 +21,12 @@ namespace office {
 
 namespace {
 
+bool isAsciiHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
+
 // What a part may unpack to: generous for a sheet of a million rows, small
 // against a zip bomb.
 constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
@@ -77,7 +83,19 @@ QStringView relationshipId(const QXmlStreamReader& xml)
     return {};
 }
 
-// Excel writes characters XML cannot carry as _xHHHH_.
+// Characters XML cannot carry travel as _xHHHH_ (four hex digits); a text that
+// itself looks like one has its "_" written as _x005F_.
+bool isEscapeAt(QStringView text, qsizetype i)
+{
+    if (i + 6 >= text.size() || text.at(i) != u'_' || text.at(i + 1) != u'x' || text.at(i + 6) != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        if (!isAsciiHexDigit(text.at(k)))
+            return false;
+    }
+    return true;
+}
+
 QString unescape(QString text)
 {
     if (!text.contains(QLatin1String("_x")))
@@ -85,15 +103,26 @@ QString unescape(QString text)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' && text.at(i + 6) == u'_') {
-            bool ok = false;
-            const ushort code = QStringView(text).sliced(i + 2, 4).toUShort(&ok, 16);
-            if (ok) {
-                out.append(QChar(code));
-                i += 6;
-                continue;
-            }
+        if (isEscapeAt(text, i)) {
+            out.append(QChar(QStringView(text).sliced(i + 2, 4).toUShort(nullptr, 16)));
+            i += 6;
+            continue;
         }
+        out.append(text.at(i));
+    }
+    return out;
+}
+
+// The writer escapes the characters XML cannot carry, but not a text that only looks escaped.
+QString escapeLookalikes(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size() + 12);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapeAt(text, i))
+            out.append(QLatin1String("_x005F"));
         out.append(text.at(i));
     }
     return out;
@@ -384,7 +413,7 @@ QByteArray xlsxBytes(const Sheet& sheet)
     lxw_error error = worksheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     for (auto cell = sheet.cells().begin(); error == LXW_NO_ERROR && cell != sheet.cells().end(); ++cell) {
         error = worksheet_write_string(worksheet, lxw_row_t(Sheet::rowOf(cell->first) - 1),
-                                       lxw_col_t(Sheet::columnOf(cell->first) - 1), cell->second.toUtf8().constData(),
+                                       lxw_col_t(Sheet::columnOf(cell->first) - 1), escapeLookalikes(cell->second).toUtf8().constData(),
                                        nullptr);
     }
     const lxw_error closed = workbook_close(workbook);

@@ -82,9 +82,10 @@ public:
         return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
     }
 
-    QString saveFile(const QString& title, const QString& folder, const QString& filter) override
+    QString saveFile(const QString& title, const QString& folder, const QString& filter,
+                     QString* chosenFilter) override
     {
-        return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
+        return QFileDialog::getSaveFileName(nullptr, title, folder, filter, chosenFilter);
     }
 
     QString chooseFolder(const QString& title, const QString& folder) override

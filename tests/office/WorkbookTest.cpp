@@ -4,6 +4,7 @@
 
 #include "office/Biff8.h"
 #include "office/CompoundFile.h"
+#include "office/NumberFormats.h"
 #include "office/Workbook.h"
 
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include <unistd.h>
@@ -314,6 +316,35 @@ TEST(NumberText, WholeNumbersInFullOthersAsASheetShowsThem)
         EXPECT_EQ(office::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
+// Day numbers as dates, and values that are no day (NaN, infinities, before the
+// calendar, beyond 9999) as the number a sheet shows.
+TEST(DateText, DaysOfBothCalendarsAndNumbersThatAreNoDay)
+{
+    struct Case {
+        double serial;
+        office::DateKind kind;
+        bool date1904;
+        const char* text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {45356, office::DateKind::Date, false, "2024-03-05"},
+        {45356.5, office::DateKind::DateTime, false, "2024-03-05 12:00:00"},
+        {0.75, office::DateKind::Time, false, "18:00:00"},
+        {60, office::DateKind::Date, false, "1900-02-29"},
+        {0, office::DateKind::Date, true, "1904-01-01"},
+        {nan, office::DateKind::Date, false, "#NUM!"},
+        {-nan, office::DateKind::DateTime, true, "#NUM!"},
+        {inf, office::DateKind::Time, false, "#NUM!"},
+        {-inf, office::DateKind::Date, false, "#NUM!"},
+        {-1, office::DateKind::Date, false, "-1"},
+        {3e6, office::DateKind::Date, false, "3000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(office::dateText(c.serial, c.kind, c.date1904), QString::fromLatin1(c.text)) << c.serial;
+}
+
 TEST_F(WorkbookTest, XlsWrittenReadsBackAndThroughAnIndependentReader)
 {
     const Sheet sheet = stressSheet();
@@ -345,6 +376,32 @@ TEST_F(WorkbookTest, XlsxWrittenReadsBackAndThroughAnIndependentReader)
         GTEST_SKIP() << skip.toStdString();
     EXPECT_EQ(found->sheets, QStringList{"Sheet1"});
     EXPECT_EQ(found->cells, cellsOf(sheet));
+}
+
+// Texts that look like the escapes .xlsx uses for characters XML cannot carry are
+// written escaped themselves, so they read back as written, here and elsewhere.
+TEST_F(WorkbookTest, XlsxTextsThatLookEscapedReadBackAsWritten)
+{
+    Sheet sheet;
+    const QStringList texts{"_x0041_", "_x005F_x0041_", "Name_x00e9_", "_x12_", "_X0041_", "_x004G_", "a__x0041__b"};
+    for (int row = 1; row <= texts.size(); ++row)
+        sheet.set(row, 1, texts[row - 1]);
+    sheet.set(1, 2, QStringLiteral("tab\there, bell\x07"));
+    const Workbook back = saveAndOpen(sheet, QStringLiteral("escapes.xlsx"));
+    EXPECT_EQ(cellsOf(back.activeSheet()), cellsOf(sheet));
+
+    QString skip;
+    const std::optional<Independent> found = readIndependently(path("escapes.xlsx"), &skip);
+    if (!found)
+        GTEST_SKIP() << skip.toStdString();
+    // That reader leaves a control character escaped (B1) and drops every "x005F_" it
+    // meets (A2), so those two cells are no test of what was written.
+    const auto itCannotRead = [](const Cell& c) { return c.column == 2 || c.row == 2; };
+    std::vector<Cell> expected = cellsOf(sheet);
+    std::erase_if(expected, itCannotRead);
+    std::vector<Cell> independent = found->cells;
+    std::erase_if(independent, itCannotRead);
+    EXPECT_EQ(independent, expected);
 }
 
 TEST_F(WorkbookTest, AFullXlsSheetNeedsTheExtendedSectorTableAndOneRowMoreIsRefused)

@@ -260,7 +260,8 @@ TEST_F(AddEntryTest, ImportReadsRowsUntilTenEmptyNamesInBothFormats)
             importFile(w, path);
             ASSERT_EQ(dialogs.boxes().size(), 2u) << dialogs.texts().join(" | ").toStdString();
             EXPECT_EQ(dialogs.boxes()[0].kind, ScriptedDialogs::Kind::OpenFile);
-            EXPECT_EQ(dialogs.boxes()[0].filter, QStringLiteral("Excel(*.xls);;Excel(*.xlsx)"));
+            // One filter shows both kinds at once.
+            EXPECT_EQ(dialogs.boxes()[0].filter, QStringLiteral("Excel(*.xls *.xlsx)"));
             expectBox("Contacts Imported Successfully", MsgIcon::Information);
             EXPECT_EQ(members(groupName), c.expected);
             // Ids go on from the highest, one per contact.
@@ -432,7 +433,7 @@ TEST_F(AddEntryExportTest, TickedGroupsInListOrderNewestFirstWithTheirCount)
     EXPECT_EQ(ticked(w.List1), (QStringList{"Family", "Work"}));  // the ticks stay
 }
 
-TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutExtensionGetsXls)
+TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutExtensionGetsTheChosenType)
 {
     add_entry& w = open();
     sql("delete from smstable where f1 = 'Family'");
@@ -442,6 +443,16 @@ TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutEx
     expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("book.xls"),
               MsgIcon::Information);
     EXPECT_EQ(rows(file("book.xls")).size(), 4u);
+
+    // The .xlsx type chosen in the dialog: a name without an extension is an .xlsx workbook.
+    dialogs.answerFile(file("other"), QStringLiteral("Excel(*.xlsx)"));
+    w.KestaButton2->click();
+    expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("other.xlsx"),
+              MsgIcon::Information);
+    QFile xlsx(file("other.xlsx"));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(4) == "PK\x03\x04");
+    EXPECT_FALSE(QFile::exists(file("other.xls")));
 
     dialogs.clear();
     w.KestaButton2->click();  // the save dialog is cancelled
@@ -525,9 +536,13 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
     timer.start();
     scan(w, backupFolder());
     EXPECT_LT(timer.elapsed(), 5000);  // the FIFO was not waited on
-    ASSERT_EQ(dialogs.boxes().size(), 1u) << dialogs.texts().join(" | ").toStdString();
-    EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::Folder);
-    EXPECT_EQ(dialogs.last().title, QStringLiteral("Select Folder to import .vcf files"));
+    ASSERT_EQ(dialogs.boxes().size(), 2u) << dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.boxes()[0].kind, ScriptedDialogs::Kind::Folder);
+    EXPECT_EQ(dialogs.boxes()[0].title, QStringLiteral("Select Folder to import .vcf files"));
+    // After the listing, the FIFO is named as what could not be read.
+    expectBox(QStringLiteral("These .vcf files could not be read, or not whole; what they gave is listed.\n\n") +
+                  file("backup/pipe.vcf") + ": it is not an ordinary file (it may be a pipe or a device).",
+              MsgIcon::Critical, platform::defaultTitle());
 
     EXPECT_EQ(entriesOf(w.listvcf), kListed);
     EXPECT_EQ(ticked(w.listvcf), kListed);
@@ -543,6 +558,38 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
     scan(w, backupFolder());
     EXPECT_EQ(entriesOf(w.listvcf), kListed);
     EXPECT_EQ(w.VcfNames.size(), kListed.size());
+}
+
+// Files a phone would never write are still read: what cannot be decoded is replaced,
+// a huge file is read in pieces, and only an over-long name or number line is cut, with a word.
+TEST_F(AddEntryVcfTest, EveryVcfFileIsReadWhateverItHolds)
+{
+    const QString dir = folder("odd");
+    writeFile(dir + "/nul.vcf", QByteArray("N:Nul\r\nTEL;CELL:9800000001\r\n\0\r\n", 31));
+    // UTF-16LE with its mark and half of a surrogate pair.
+    static constexpr char16_t kHalfPair[] = u"\xFEFFN:S\xD800x\r\nTEL;CELL:9800000002\r\n";
+    writeFile(dir + "/surrogate.vcf", QByteArray(reinterpret_cast<const char*>(kHalfPair), sizeof kHalfPair - 2));
+    writeFile(dir + "/long.vcf", "N:" + QByteArray(70000, 'x') + "\r\nTEL;CELL:9800000003\r\n");
+    // Over 64 MB: a number, a hole of zero bytes (one long line), and a number after it.
+    {
+        QFile big(dir + "/big.vcf");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("N:Big\r\nTEL;CELL:9800000004\r\n");
+        ASSERT_TRUE(big.resize(65LL * 1024 * 1024));
+        ASSERT_TRUE(big.seek(big.size()));
+        big.write("\r\nTEL;CELL:9800000005\r\n");
+    }
+    add_entry& w = open();
+    scan(w, dir);
+    const QString cutName = QString(64 * 1024 - 2, QLatin1Char('x'));
+    EXPECT_EQ(entriesOf(w.listvcf), (QStringList{"Big---->9800000004", "Big---->9800000005",
+                                                 cutName + "---->9800000003", "Nul---->9800000001",
+                                                 QStringLiteral("S\uFFFDx---->9800000002")}));
+    EXPECT_EQ(w.VcfNames.at(2), cutName);
+    expectBox(QStringLiteral("These .vcf files could not be read, or not whole; what they gave is listed.\n\n") +
+                  file("odd/long.vcf") + ": a name or number line longer than 65536 characters was cut short.",
+              MsgIcon::Critical, platform::defaultTitle());
+    EXPECT_EQ(dialogs.boxes().size(), 2u);
 }
 
 TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
@@ -669,6 +716,23 @@ TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
     chooseEntry(w.Combo2, "Work");
     w.btnvcf->click();
     expectBox("0 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
+}
+
+// A number before any name line, and a sheet row without a number or prefix: empty texts, never missing ones.
+TEST_F(AddEntryVcfTest, NoImportStoresAMissingText)
+{
+    add_entry& w = open();
+    scan(w, backupFolder());
+    w.Combo2->setEditText("Phone");
+    w.btnvcf->click();
+    w.Command2->click();
+    w.Text4->setText("Sheet");
+    importFile(w, workbook("nameonly.xlsx", {{"A1", "Amy"}}));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Contacts Imported Successfully"));
+    EXPECT_EQ(sqlValue(R"(select count(*) from smstable where name is null or "Mobile number" is null or f1 is null)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(sqlValue(R"(select count(*) from smstable where name = '' or "Mobile number" = '')").toInt(), 2);
 }
 
 TEST_F(AddEntryVcfTest, AnImportTheDatabaseStopsKeepsWhatWasStoredBeforeIt)
