@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <new>
+
 namespace {
 
 QPointer<Form>& lastActive()
@@ -129,6 +131,9 @@ bool runGuarded(const std::function<void()>& call)
                              .arg(error.number())
                              .arg(error.description()),
                          platform::MsgButtons::OK, platform::MsgIcon::Critical);
+    } catch (const std::bad_alloc&) {
+        platform::MsgBox(QStringLiteral("There was not enough memory to finish this step."), platform::MsgButtons::OK,
+                         platform::MsgIcon::Critical);
     } catch (const std::exception& error) {
         platform::MsgBox(QString::fromLocal8Bit(error.what()), platform::MsgButtons::OK, platform::MsgIcon::Critical);
     }

@@ -1,5 +1,6 @@
 #include "office/Biff8.h"
 
+#include "office/ColumnCells.h"
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
 
@@ -575,7 +576,7 @@ Globals readGlobals(const QByteArray& stream)
 
 }  // namespace
 
-Sheet biffActiveSheet(const QByteArray& stream)
+void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
 {
     const Globals g = readGlobals(stream);
     const Globals::Tab* tab = nullptr;
@@ -585,14 +586,13 @@ Sheet biffActiveSheet(const QByteArray& stream)
         if (g.tabs[i].worksheet)
             tab = &g.tabs[i];
     }
-    Sheet sheet;
     if (!tab)
-        return sheet;
+        return;
 
     const QByteArray* codepage = g.codepage ? &*g.codepage : nullptr;
     const auto put = [&](int row, int column, const QString& text) {
-        if (row < kBiff8MaxRows && column < kBiff8MaxColumns)
-            sheet.set(row + 1, column + 1, text.left(kMaxCellText));
+        if (row < kBiff8MaxRows && column < kBiff8MaxColumns && !text.isEmpty())
+            cells.setText(row + 1, column + 1, text);
     };
     const auto number = [&](double value, quint16 xf) {
         const DateKind kind = xf < g.cellFormats.size() ? g.cellFormats[xf] : DateKind::None;
@@ -694,7 +694,6 @@ Sheet biffActiveSheet(const QByteArray& stream)
         default: break;
         }
     }
-    return sheet;
 }
 
 }  // namespace office

@@ -216,17 +216,6 @@ void add_entry::Command1_Click()
     if (path.trimmed().isEmpty())
         return;  // cancelled
 
-    // The file is read whole and closed again before anything is stored.
-    office::Workbook book;
-    try {
-        book = office::Workbook::open(path);
-    } catch (const office::Error& error) {
-        MsgBox(QStringLiteral("Nothing was imported: \"%1\" could not be read as an Excel workbook.\n\n%2")
-                   .arg(QDir::toNativeSeparators(path), error.message()),
-               MsgButtons::OK, MsgIcon::Critical, kTitle);
-        return;
-    }
-
     const QString nameColumn = Text1->text();
     const QString mobileColumn = text2->text();
     const QString prefix = Text3->text();
@@ -236,6 +225,23 @@ void add_entry::Command1_Click()
         MsgBox(QStringLiteral("Nothing was imported: \"%1\" is not a column of the sheet (A to XFD).")
                    .arg(nameColumnNumber ? mobileColumn : nameColumn),
                MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+
+    // The two columns are read and the file closed again before anything is stored.
+    const auto unreadable = [&](const QString& why) {
+        MsgBox(QStringLiteral("Nothing was imported: \"%1\" could not be read as an Excel workbook.\n\n%2")
+                   .arg(QDir::toNativeSeparators(path), why),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+    };
+    office::ColumnCells book;
+    try {
+        book = office::readColumns(path, {*nameColumnNumber, *mobileColumnNumber});
+    } catch (const office::Error& error) {
+        unreadable(error.message());
+        return;
+    } catch (const std::bad_alloc&) {
+        unreadable(QStringLiteral("It needs more memory than there is to spare."));
         return;
     }
     // The cell the column letters and the row number name; past the sheet's last row every cell is empty.

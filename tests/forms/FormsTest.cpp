@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <new>
+
 namespace {
 
 class Counted : public Form {
@@ -97,6 +99,12 @@ TEST_F(FormsTest, AFailedLoadLeavesNothingLoadedAndErrorsBecomeABox)
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, platform::MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Error 5: database is locked")));
+
+    // Running out of memory is told in words, never by the name of what was thrown.
+    EXPECT_FALSE(runGuarded([] { throw std::bad_alloc(); }));
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("There was not enough memory to finish this step."));
 }
 
 // Its load handler shows a box, and while the box is up a timer unloads the

@@ -7,6 +7,8 @@
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
 
+#include "ZipFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -127,26 +129,7 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-struct Entry {
-    const char* name;
-    QByteArray data;
-};
-
-// A zip archive of the given entries; stored entries leave their bytes as they are.
-void writeZip(const QString& path, const std::vector<Entry>& entries, bool stored = false)
-{
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(archive, nullptr) << code;
-    for (const Entry& entry : entries) {
-        zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        if (stored)
-            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
-}
+using Entry = ZipEntry;
 
 const QByteArray kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";

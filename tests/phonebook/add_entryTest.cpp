@@ -11,6 +11,8 @@
 #include "office/Workbook.h"
 #include "phonebook/add_entry.h"
 
+#include "ZipFile.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -363,6 +366,83 @@ TEST_F(AddEntryTest, AnImportTheDatabaseStopsKeepsTheContactsStoredBeforeIt)
     importFile(w, path);
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Contacts Imported Successfully"));
     EXPECT_EQ(count(), 1 + 12000);
+}
+
+// A workbook of one sheet and a shared-text table, as small zipped files that
+// unpack into far more than they hold.
+void writeXlsx(const QString& path, const QByteArray& rows, const QByteArray& strings)
+{
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const QByteArray rel = "<Relationship Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const auto rels = [](const QByteArray& body) {
+        return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+               "</Relationships>";
+    };
+    writeZip(path, {{"_rels/.rels", rels(rel + "officeDocument\" Id=\"rId1\" Target=\"xl/workbook.xml\"/>")},
+                    {"xl/workbook.xml", "<workbook " + main + "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                                             "</sheets></workbook>"},
+                    {"xl/_rels/workbook.xml.rels",
+                     rels(rel + "worksheet\" Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>" + rel +
+                          "sharedStrings\" Id=\"rId2\" Target=\"sharedStrings.xml\"/>")},
+                    {"xl/worksheets/sheet1.xml", "<worksheet " + main + "><sheetData>" + rows + "</sheetData></worksheet>"},
+                    {"xl/sharedStrings.xml", "<sst " + main + ">" + strings + "</sst>"}});
+}
+
+// The process's address space now, from the kernel's own account.
+qint64 addressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Millions of cells outside the two columns, or millions of shared texts of which
+// the sheet names two: the import keeps only what it reads, so it needs little memory.
+TEST_F(AddEntryTest, AWorkbookThatUnpacksIntoMillionsOfCellsOrTextsNeedsLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#else
+    QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>";
+    const QByteArray filler = "<c t=\"s\"><v>0</v></c>";
+    for (int i = 0; i < 1500000; ++i)
+        cells += filler;
+    cells += "</row>";
+    writeXlsx(file("cells.xlsx"), cells, "<si><t>x</t></si><si><t>Amy</t></si><si><t>9876543210</t></si>");
+    QByteArray strings;
+    for (int i = 0; i < 2000000; ++i)
+        strings += "<si><t>x</t></si>";
+    strings += "<si><t>Bob</t></si><si><t>9876543211</t></si>";
+    writeXlsx(file("strings.xlsx"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2000000</v></c>"
+                                    "<c r=\"B1\" t=\"s\"><v>2000001</v></c></row>",
+              strings);
+    cells.clear();
+    strings.clear();
+    ASSERT_LT(QFileInfo(file("cells.xlsx")).size() + QFileInfo(file("strings.xlsx")).size(), 1024 * 1024);
+
+    add(1, "Existing", "1", "Work");
+    add_entry& w = open();
+    chooseEntry(w.Combo1, "Work");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    // What reading every cell or every text took is far more than this.
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(addressSpace() + 48LL * 1024 * 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    importFile(w, file("cells.xlsx"));
+    chooseEntry(w.Combo1, "Work");
+    importFile(w, file("strings.xlsx"));
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(dialogs.texts(), (QStringList{"Open", "Contacts Imported Successfully", "Open",
+                                            "Contacts Imported Successfully"}));
+    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Existing", "1"}, {"Amy", "9876543210"}, {"Bob", "9876543211"}}));
+#endif
 }
 
 // ---- Excel export ------------------------------------------------------------------------
