@@ -3,6 +3,7 @@
 // programs write them, and damaged files that must never crash a reader.
 
 #include "office/Biff8.h"
+#include "office/ColumnCells.h"
 #include "office/CompoundFile.h"
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
@@ -636,6 +637,57 @@ TEST_F(WorkbookTest, DamagedFilesNeverCrashAReader)
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(opened, 0);
+}
+
+// Every byte of a workbook laid out as the export writes it, one bit flipped in
+// turn: the file reads with the same cells (their texts may differ), or it is
+// refused as damaged. None may read with cells missing or added without a word.
+TEST_F(WorkbookTest, AFlippedXlsReadsTheSameCellsOrIsRefused)
+{
+    Sheet sheet;
+    sheet.set(1, 1, QStringLiteral("Name"));
+    sheet.set(1, 2, QStringLiteral("Group"));
+    sheet.set(1, 3, QStringLiteral("Mobile Number"));
+    for (int row = 2; row <= 40; ++row) {
+        sheet.set(row, 1, QStringLiteral("Name %1 ä").arg(row));
+        sheet.set(row, 2, row % 2 ? QStringLiteral("Friends") : QStringLiteral("Work"));
+        sheet.set(row, 3, QStringLiteral("98765%1").arg(row));
+    }
+    saveAndOpen(sheet, QStringLiteral("base.xls"));
+    const QByteArray original = readFile(path("base.xls"));
+
+    const auto rowsOf = [](const QByteArray& file) -> std::optional<std::vector<int>> {
+        try {
+            std::optional<QByteArray> stream = office::compoundStream(file, QStringLiteral("Workbook"));
+            if (!stream)
+                return std::nullopt;
+            office::ColumnCells cells;
+            office::biffActiveSheet(*stream, cells);
+            std::vector<int> rows;
+            const Sheet read = cells.toSheet();
+            for (const auto& [key, text] : read.cells())
+                rows.push_back(Sheet::rowOf(key) * 10 + Sheet::columnOf(key));
+            return rows;
+        } catch (const office::Error&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<std::vector<int>> expected = rowsOf(original);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->size(), 120u);
+    QRandomGenerator random(20261214);
+    int refused = 0;
+    for (qsizetype at = 0; at < original.size(); ++at) {
+        QByteArray bytes = original;
+        bytes[at] = char(bytes[at] ^ (1 << random.bounded(8)));
+        const std::optional<std::vector<int>> rows = rowsOf(bytes);
+        if (!rows) {
+            ++refused;
+            continue;
+        }
+        EXPECT_EQ(*rows, *expected) << "byte " << at << " of " << original.size();
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // Sheet XML that unpacks far beyond any real sheet is refused while it streams in.

@@ -313,15 +313,22 @@ TEST_F(AddEntryTest, ACancelledOrUnreadableFileStoresNothing)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
+    // Its one sheet's entry says it is a chart.
+    QByteArray chart = damaged;
+    const qsizetype sheetEntry = chart.indexOf(QByteArray("\x85\x00", 2));
+    ASSERT_GT(sheetEntry, 0);
+    chart[sheetEntry + 4 + 5] = 2;
+    writeFile(file("chart.xls"), chart);
     damaged.truncate(damaged.size() / 2);
     writeFile(file("damaged.xls"), damaged);
-    for (const char* name : {"notes.xls", "damaged.xls", "missing.xlsx"}) {
+    for (const char* name : {"notes.xls", "damaged.xls", "chart.xls", "missing.xlsx"}) {
         SCOPED_TRACE(name);
         dialogs.clear();
         importFile(w, file(name));
         ASSERT_EQ(dialogs.boxes().size(), 2u);
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
         EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Nothing was imported"))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("could not be read as an Excel workbook")));
     }
     // A column text that names no column.
     w.Text1->setText("1A");
