@@ -416,11 +416,14 @@ TEST_F(AddEntryTest, AWorkbookThatUnpacksIntoMillionsOfCellsOrTextsNeedsLittleMe
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
 #else
-    QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>";
-    const QByteArray filler = "<c t=\"s\"><v>0</v></c>";
-    for (int i = 0; i < 1500000; ++i)
-        cells += filler;
-    cells += "</row>";
+    // Rows of cells past the two columns, each row as wide as a sheet.
+    QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c></row>";
+    QByteArray filler;
+    for (int i = 0; i < 16000; ++i)
+        filler += "<c t=\"s\"><v>0</v></c>";
+    for (int row = 2; row < 100; ++row)
+        cells += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"C" + QByteArray::number(row) + "\" t=\"s\"><v>0</v></c>" +
+                 filler + "</row>";
     writeXlsx(file("cells.xlsx"), cells, "<si><t>x</t></si><si><t>Amy</t></si><si><t>9876543210</t></si>");
     QByteArray strings;
     for (int i = 0; i < 2000000; ++i)
