@@ -116,16 +116,16 @@ FileBytes::Outcome readRegularFileInPieces(const QString& path, const std::funct
     }
     if (!file.regular)
         return FileBytes::NotRegular;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
+    char buffer[16 * 1024];
     for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
+        const qint64 n = file.read(buffer, sizeof buffer);
         if (n < 0) {
             *error = file.error;
             return FileBytes::Failed;
         }
         if (n == 0)
             return FileBytes::Read;
-        piece(QByteArrayView(buffer.constData(), n));
+        piece(QByteArrayView(buffer, n));
     }
 }
 

@@ -211,7 +211,9 @@ FileBytes::Outcome readTextLines(const QString& path, qsizetype maxLineChars,
     // 8-bit text: each line UTF-8 when it is valid UTF-8, else Windows-1252; room
     // is kept for a line's characters at up to four bytes each.
     LineSplitter<QByteArray> bytes(4 * maxLineChars, [&](const QByteArray& raw, bool cut) {
-        QString text = withoutNul(fromEightBit(raw));
+        // Most lines are plain ASCII, the same in every 8-bit encoding.
+        const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return quint8(c) < 0x80; });
+        QString text = withoutNul(ascii ? QString::fromLatin1(raw) : fromEightBit(raw));
         if (text.size() > maxLineChars) {
             text.truncate(maxLineChars);
             cut = true;
