@@ -33,23 +33,7 @@ constexpr int kMillion = 1000000;
 // Each hostile part unpacks to a little less than the most a part may unpack to.
 constexpr qsizetype kHostileXml = 250LL * 1024 * 1024;
 
-class BenchDialogs : public platform::Dialogs {
-public:
-    QString path;
-    QString lastMessage;
-
-    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon, const QString&) override
-    {
-        lastMessage = text;
-        return platform::MsgAnswer::OK;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString openFile(const QString&, const QString&, const QString&) override { return path; }
-    QString saveFile(const QString&, const QString&, const QString&, QString*) override { return path; }
-    QString chooseFolder(const QString&, const QString&) override { return path; }
-};
-
-BenchDialogs dialogs;
+AnsweringDialogs dialogs;
 QString folder;
 
 // ---- making the workbooks (in the child) ----------------------------------------------------
