@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -700,15 +701,16 @@ void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
 
     // A cell outside the sheet's stated size, or a second cell at one place, is damage.
     std::optional<Bounds> bounds;
-    std::vector<bool> taken(std::size_t(kBiff8MaxRows) * kBiff8MaxColumns);
+    std::vector<std::bitset<kBiff8MaxColumns>> taken;  // by row, as far as rows have come
     quint16 type = 0;
     const auto place = [&](int row, int column) {
         if (column >= kBiff8MaxColumns || (bounds && !bounds->contains(row, column)))
             damagedRecord(type);
-        const std::size_t at = std::size_t(row) * kBiff8MaxColumns + std::size_t(column);
-        if (taken[at])
+        if (std::size_t(row) >= taken.size())
+            taken.resize(std::size_t(row) + 1);
+        if (taken[std::size_t(row)].test(std::size_t(column)))
             damagedRecord(type);
-        taken[at] = true;
+        taken[std::size_t(row)].set(std::size_t(column));
     };
     // Records of a fixed size have exactly it; those of texts end with them.
     const auto ended = [&](const Fields& f) {

@@ -39,7 +39,7 @@ ColumnCells::TextRef ColumnCells::keep(QStringView text)
                                    "(more than %1 MB).")
                         .arg(maxTextBytes_ >> 20));
     if (blocks_.empty() || blockUsed_ + utf8.size() > kBlockBytes) {
-        blocks_.push_back(std::make_unique<char[]>(std::size_t(kBlockBytes)));
+        blocks_.push_back(std::unique_ptr<char[]>(new char[std::size_t(kBlockBytes)]));  // left unfilled
         blockUsed_ = 0;
     }
     TextRef ref;
