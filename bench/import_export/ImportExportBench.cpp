@@ -27,24 +27,7 @@ constexpr int kImportRows = 100000;
 constexpr int kXlsRows = 65535;  // an .xls sheet's rows, less the heading
 constexpr int kExportContacts = 100000;
 
-// Answers every chooser with one path and keeps the last message.
-class BenchDialogs : public platform::Dialogs {
-public:
-    QString path;
-    QString lastMessage;
-
-    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon, const QString&) override
-    {
-        lastMessage = text;
-        return platform::MsgAnswer::OK;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
-    QString openFile(const QString&, const QString&, const QString&) override { return path; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return path; }
-    QString chooseFolder(const QString&, const QString&) override { return path; }
-};
-
-BenchDialogs dialogs;
+AnsweringDialogs dialogs;
 QString folder;
 add_entry* window = nullptr;
 

@@ -35,9 +35,26 @@ public:
                                const QString&) override;
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return {}; }
     QString openFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&, QString*) override { return {}; }
     QString chooseFolder(const QString&, const QString&) override { return {}; }
     int shown = 0;
+};
+
+// Dialogs that answer every chooser with one path and keep the last box's text.
+class AnsweringDialogs : public platform::Dialogs {
+public:
+    QString path;
+    QString lastMessage;
+
+    platform::MsgAnswer msgBox(const QString& text, platform::MsgButtons, platform::MsgIcon, const QString&) override
+    {
+        lastMessage = text;
+        return platform::MsgAnswer::OK;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFile(const QString&, const QString&, const QString&) override { return path; }
+    QString saveFile(const QString&, const QString&, const QString&, QString*) override { return path; }
+    QString chooseFolder(const QString&, const QString&) override { return path; }
 };
 
 // The whole of a benchmark program: a headless application, a program folder

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <vector>
+#include <new>
 
 namespace {
 
@@ -156,6 +157,9 @@ bool runGuarded(const std::function<void()>& call)
                              .arg(error.number())
                              .arg(error.description()),
                          platform::MsgButtons::OK, platform::MsgIcon::Critical);
+    } catch (const std::bad_alloc&) {
+        platform::MsgBox(QStringLiteral("There was not enough memory to finish this step."), platform::MsgButtons::OK,
+                         platform::MsgIcon::Critical);
     } catch (const std::exception& error) {
         platform::MsgBox(QString::fromLocal8Bit(error.what()), platform::MsgButtons::OK, platform::MsgIcon::Critical);
     }

@@ -1,5 +1,6 @@
 #include "office/Biff8.h"
 
+#include "office/ColumnCells.h"
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
 
@@ -9,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -376,13 +378,16 @@ class Records {
 public:
     Records(const QByteArray& stream, qint64 at) : stream_(stream), at_(at) {}
 
+    // False after the EOF that ends the substream; a stream that ends before it is damaged.
     bool next()
     {
-        if (done_ || at_ + 4 > stream_.size())
+        if (done_)
             return false;
+        if (at_ + 4 > stream_.size())
+            damagedRecord(kEof);
         type = qFromLittleEndian<quint16>(stream_.constData() + at_);
         size = qFromLittleEndian<quint16>(stream_.constData() + at_ + 2);
-        if (at_ + 4 + size > stream_.size())
+        if (size > kMaxRecordData || at_ + 4 + size > stream_.size())
             damagedRecord(type);
         start = at_;
         at_ += 4 + size;
@@ -413,7 +418,13 @@ private:
 
 // The shared string table: its texts run on through CONTINUE records, and a
 // text's characters may continue in the next record after a flags byte of their own.
-std::vector<QString> readStringTable(const QByteArray& stream, Records& records)
+struct SharedTexts {
+    std::vector<QString> texts;
+    quint32 references = 0;  // the count of cells naming them, as the table states it
+    quint32 unique = 0;
+};
+
+SharedTexts readStringTable(const QByteArray& stream, Records& records)
 {
     struct Cursor {
         const QByteArray& stream;
@@ -444,9 +455,10 @@ std::vector<QString> readStringTable(const QByteArray& stream, Records& records)
         }
     } cursor{stream, records, records.fields()};
 
-    std::vector<QString> texts;
-    cursor.u32();
-    const quint32 unique = cursor.u32();
+    SharedTexts table;
+    std::vector<QString>& texts = table.texts;
+    table.references = cursor.u32();
+    const quint32 unique = table.unique = cursor.u32();
     // A count larger than the table's bytes can hold is damage, not a reason to reserve.
     texts.reserve(std::min<quint32>(unique, quint32(stream.size() / 3)));
     for (quint32 i = 0; i < unique; ++i) {
@@ -470,7 +482,7 @@ std::vector<QString> readStringTable(const QByteArray& stream, Records& records)
         cursor.skip(qint64(runs) * 4 + phonetic);
         texts.push_back(text);
     }
-    return texts;
+    return table;
 }
 
 // An RK number: a 30-bit integer or the high bits of a double, perhaps divided by 100.
@@ -503,19 +515,20 @@ struct Globals {
     bool biff8 = true;
     bool date1904 = false;
     std::optional<QByteArray> codepage;  // of BIFF5 texts
-    std::vector<QString> strings;
+    SharedTexts strings;
     std::vector<DateKind> cellFormats;  // by XF index
     QHash<int, DateKind> customFormats;
     struct Tab {
         QString name;
         quint32 offset;
-        bool worksheet;
+        quint8 kind;  // 0 worksheet, 1 macro sheet, 2 chart, 6 module
+        bool worksheet() const { return kind == 0; }
     };
     std::vector<Tab> tabs;
     int active = 0;
 };
 
-Globals readGlobals(const QByteArray& stream)
+Globals readGlobals(const QByteArray& stream, qint64* end)
 {
     Globals g;
     Records records(stream, 0);
@@ -558,7 +571,7 @@ Globals readGlobals(const QByteArray& stream)
             const quint32 offset = f.u32();
             f.u8();
             const quint8 kind = f.u8();
-            g.tabs.push_back({f.text(1, g.biff8, g.codepage ? &*g.codepage : nullptr), offset, kind == 0});
+            g.tabs.push_back({f.text(1, g.biff8, g.codepage ? &*g.codepage : nullptr), offset, kind});
             break;
         }
         case kSst:
@@ -570,29 +583,144 @@ Globals readGlobals(const QByteArray& stream)
     }
     for (const int id : xfFormats)
         g.cellFormats.push_back(g.customFormats.contains(id) ? g.customFormats.value(id) : builtInKind(id));
+    *end = records.start + 4 + records.size;
     return g;
 }
 
+struct Substream {
+    bool shown = false;     // the sheet in the window
+    bool selected = false;  // one of the sheets selected
+    quint32 sharedTextCells = 0;
+    qint64 end = 0;
+};
+
+// Walks a tab's substream from its BOF to its EOF: its BOF must say the kind of
+// sheet the tab says, and the substream must be whole.
+Substream checkSubstream(const QByteArray& stream, const Globals::Tab& tab)
+{
+    quint16 expected = 0;
+    switch (tab.kind) {
+    case 0: expected = 0x0010; break;
+    case 1: expected = 0x0040; break;
+    case 2: expected = 0x0020; break;
+    case 6: expected = 0x0006; break;
+    default: damagedRecord(kBoundSheet);
+    }
+    Records records(stream, tab.offset);
+    if (!records.next() || records.type != kBof)
+        damagedRecord(kBoundSheet);
+    Fields bof = records.fields();
+    bof.u16();
+    if (bof.u16() != expected)
+        damagedRecord(kBoundSheet);
+    Substream found;
+    int depth = 1;
+    while (records.next()) {
+        depth += records.type == kBof ? 1 : records.type == kEof ? -1 : 0;
+        if (records.type == kWindow2 && depth == 1 && records.size >= 2) {
+            const quint16 flags = records.fields().u16();
+            found.shown = flags & 0x0400;
+            found.selected = flags & 0x0200;
+        }
+        found.sharedTextCells += records.type == kLabelSst ? 1 : 0;
+        found.end = records.start + 4 + records.size;
+    }
+    return found;
+}
+
+// Checks what can be checked across the substreams, and returns the sheet shown
+// when the workbook was saved: the one its window names, unless another sheet
+// says it is the one shown (then the file contradicts itself). A window that names
+// no worksheet leaves the one that says it is shown, else the first.
+const Globals::Tab* activeTab(const QByteArray& stream, const Globals& g, qint64 globalsEnd)
+{
+    std::vector<Substream> substreams;
+    for (const Globals::Tab& tab : g.tabs)
+        substreams.push_back(checkSubstream(stream, tab));
+
+    // Every sheet that follows the globals is listed by them: a lost entry would hide a sheet.
+    for (qint64 at = globalsEnd; at + 4 <= stream.size() && qFromLittleEndian<quint16>(stream.constData() + at) == kBof;) {
+        const auto listed = std::find_if(g.tabs.begin(), g.tabs.end(), [at](const Globals::Tab& t) { return t.offset == at; });
+        if (listed == g.tabs.end())
+            damagedRecord(kBoundSheet);
+        at = substreams[std::size_t(listed - g.tabs.begin())].end;
+    }
+    // The shared-text table states how many cells name its texts; a cell record lost
+    // to damage leaves one fewer. (Some writers state the number of texts instead.)
+    quint32 sharedTextCells = 0;
+    for (const Substream& s : substreams)
+        sharedTextCells += s.sharedTextCells;
+    const quint32 stated = g.strings.references;
+    if (g.biff8 && stated != 0 && sharedTextCells != stated && !(stated == g.strings.unique && sharedTextCells > stated))
+        damagedRecord(kSst);
+
+    // The sheet in the window; writers that do not mark it mark it selected.
+    const bool anyShown = std::any_of(substreams.begin(), substreams.end(), [](const Substream& s) { return s.shown; });
+    std::vector<bool> shown;
+    for (const Substream& s : substreams)
+        shown.push_back(anyShown ? s.shown : s.selected);
+    const auto worksheetShown = [&](std::size_t i) { return g.tabs[i].worksheet() && shown[i]; };
+    std::optional<std::size_t> saysShown;
+    for (std::size_t i = 0; i < g.tabs.size(); ++i) {
+        if (worksheetShown(i))
+            saysShown = saysShown ? saysShown : i;
+    }
+    if (g.active >= 0 && std::size_t(g.active) < g.tabs.size() && g.tabs[std::size_t(g.active)].worksheet()) {
+        if (saysShown && !shown[std::size_t(g.active)])
+            damagedRecord(kWindow1);
+        return &g.tabs[std::size_t(g.active)];
+    }
+    if (saysShown)
+        return &g.tabs[*saysShown];
+    for (const Globals::Tab& tab : g.tabs) {
+        if (tab.worksheet())
+            return &tab;
+    }
+    throw Error(QStringLiteral("The .xls workbook cannot be read: it holds no worksheet."));
+}
+
+// The place a sheet's DIMENSIONS record gives its cells: first row and column, and one past the last.
+struct Bounds {
+    quint32 firstRow = 0;
+    quint32 endRow = 0;
+    quint16 firstColumn = 0;
+    quint16 endColumn = 0;
+    bool contains(int row, int column) const
+    {
+        return quint32(row) >= firstRow && quint32(row) < endRow && column >= firstColumn && column < endColumn;
+    }
+};
+
 }  // namespace
 
-Sheet biffActiveSheet(const QByteArray& stream)
+void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
 {
-    const Globals g = readGlobals(stream);
-    const Globals::Tab* tab = nullptr;
-    if (g.active >= 0 && std::size_t(g.active) < g.tabs.size() && g.tabs[std::size_t(g.active)].worksheet)
-        tab = &g.tabs[std::size_t(g.active)];
-    for (std::size_t i = 0; !tab && i < g.tabs.size(); ++i) {
-        if (g.tabs[i].worksheet)
-            tab = &g.tabs[i];
-    }
-    Sheet sheet;
-    if (!tab)
-        return sheet;
+    qint64 globalsEnd = 0;
+    const Globals g = readGlobals(stream, &globalsEnd);
+    const Globals::Tab* tab = activeTab(stream, g, globalsEnd);
 
+    // A cell outside the sheet's stated size, or a second cell at one place, is damage.
+    std::optional<Bounds> bounds;
+    std::vector<std::bitset<kBiff8MaxColumns>> taken;  // by row, as far as rows have come
+    quint16 type = 0;
+    const auto place = [&](int row, int column) {
+        if (column >= kBiff8MaxColumns || (bounds && !bounds->contains(row, column)))
+            damagedRecord(type);
+        if (std::size_t(row) >= taken.size())
+            taken.resize(std::size_t(row) + 1);
+        if (taken[std::size_t(row)].test(std::size_t(column)))
+            damagedRecord(type);
+        taken[std::size_t(row)].set(std::size_t(column));
+    };
+    // Records of a fixed size have exactly it; those of texts end with them.
+    const auto ended = [&](const Fields& f) {
+        if (f.left() != 0)
+            damagedRecord(type);
+    };
     const QByteArray* codepage = g.codepage ? &*g.codepage : nullptr;
     const auto put = [&](int row, int column, const QString& text) {
-        if (row < kBiff8MaxRows && column < kBiff8MaxColumns)
-            sheet.set(row + 1, column + 1, text.left(kMaxCellText));
+        if (!text.isEmpty())
+            cells.setText(row + 1, column + 1, text);
     };
     const auto number = [&](double value, quint16 xf) {
         const DateKind kind = xf < g.cellFormats.size() ? g.cellFormats[xf] : DateKind::None;
@@ -606,25 +734,45 @@ Sheet biffActiveSheet(const QByteArray& stream)
     bool awaitingString = false;
     int stringRow = 0;
     int stringColumn = 0;
+    int depth = 1;
     while (records.next()) {
         Fields f = records.fields();
-        const quint16 type = records.type;
+        type = records.type;
+        // A chart or other object's own substream inside the sheet holds no cells of it.
+        depth += type == kBof ? 1 : type == kEof ? -1 : 0;
+        if (depth > 1 || type == kEof)
+            continue;
         if (type == kString) {
+            const QString text = f.text(2, g.biff8, codepage);
+            ended(f);
             if (awaitingString)
-                put(stringRow, stringColumn, f.text(2, g.biff8, codepage));
+                put(stringRow, stringColumn, text);
             awaitingString = false;
             continue;
         }
         awaitingString = false;
         switch (type) {
+        case kDimensions: {
+            Bounds b;
+            b.firstRow = g.biff8 ? f.u32() : f.u16();
+            b.endRow = g.biff8 ? f.u32() : f.u16();
+            b.firstColumn = f.u16();
+            b.endColumn = f.u16();
+            // All zero is what a writer that never counted its cells leaves.
+            if (b.firstRow || b.endRow || b.firstColumn || b.endColumn)
+                bounds = b;
+            break;
+        }
         case kLabelSst: {
             const int row = f.u16();
             const int column = f.u16();
             f.u16();
             const quint32 index = f.u32();
-            if (index >= g.strings.size())
+            ended(f);
+            if (index >= g.strings.texts.size())
                 damagedRecord(type);
-            put(row, column, g.strings[index]);
+            place(row, column);
+            put(row, column, g.strings.texts[index]);
             break;
         }
         case kLabel:
@@ -632,30 +780,47 @@ Sheet biffActiveSheet(const QByteArray& stream)
             const int row = f.u16();
             const int column = f.u16();
             f.u16();
-            put(row, column, f.text(2, g.biff8, codepage));
+            const QString text = f.text(2, g.biff8, codepage);
+            if (type == kLabel)
+                ended(f);
+            place(row, column);
+            put(row, column, text);
             break;
         }
         case 0x0203: {  // NUMBER
             const int row = f.u16();
             const int column = f.u16();
             const quint16 xf = f.u16();
-            put(row, column, number(f.f64(), xf));
+            const double value = f.f64();
+            ended(f);
+            place(row, column);
+            put(row, column, number(value, xf));
             break;
         }
         case 0x027E: {  // RK
             const int row = f.u16();
             const int column = f.u16();
             const quint16 xf = f.u16();
-            put(row, column, number(rkNumber(f.u32()), xf));
+            const quint32 rk = f.u32();
+            ended(f);
+            place(row, column);
+            put(row, column, number(rkNumber(rk), xf));
             break;
         }
-        case 0x00BD: {  // MULRK: several RK cells of one row
+        case 0x00BD: {  // MULRK: several RK cells of one row, then the last one's column
             const int row = f.u16();
-            int column = f.u16();
-            for (int n = (f.size() - 6) / 6; n > 0; --n, ++column) {
+            const int first = f.u16();
+            const int count = (f.size() - 6) / 6;
+            if (count < 1 || f.size() != 6 + 6 * count)
+                damagedRecord(type);
+            for (int column = first; column < first + count; ++column) {
                 const quint16 xf = f.u16();
-                put(row, column, number(rkNumber(f.u32()), xf));
+                const quint32 rk = f.u32();
+                place(row, column);
+                put(row, column, number(rkNumber(rk), xf));
             }
+            if (f.u16() != first + count - 1)
+                damagedRecord(type);
             break;
         }
         case kBoolErr: {
@@ -663,13 +828,23 @@ Sheet biffActiveSheet(const QByteArray& stream)
             const int column = f.u16();
             f.u16();
             const quint8 value = f.u8();
-            put(row, column, f.u8() ? errorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
+            const quint8 isError = f.u8();
+            ended(f);
+            place(row, column);
+            put(row, column, isError ? errorText(value) : (value ? QStringLiteral("TRUE") : QStringLiteral("FALSE")));
             break;
         }
         case kFormula: {
             const int row = f.u16();
             const int column = f.u16();
             const quint16 xf = f.u16();
+            if (f.size() < 22)
+                damagedRecord(type);
+            Fields formula = f;
+            formula.seek(20);
+            if (formula.u16() > formula.left())
+                damagedRecord(type);
+            place(row, column);
             Fields value = f;
             const double result = f.f64();
             f.seek(12);
@@ -694,7 +869,6 @@ Sheet biffActiveSheet(const QByteArray& stream)
         default: break;
         }
     }
-    return sheet;
 }
 
 }  // namespace office

@@ -26,9 +26,11 @@ struct NamedSheet {
 // shown first. Throws office::Error when a sheet is larger than BIFF8 allows.
 QByteArray biff8Workbook(const std::vector<NamedSheet>& sheets, int active = 0);
 
+class ColumnCells;
+
 // The cells of the sheet the workbook marks active (else its first worksheet),
-// as texts: numbers as a sheet shows them, dates as yyyy-MM-dd, the cached
-// results of formulas. A damaged stream throws office::Error.
-Sheet biffActiveSheet(const QByteArray& stream);
+// those of the columns `cells` wants, as texts: numbers as a sheet shows them,
+// dates as yyyy-MM-dd, the cached results of formulas. A damaged stream throws office::Error.
+void biffActiveSheet(const QByteArray& stream, ColumnCells& cells);
 
 }  // namespace office

@@ -63,7 +63,8 @@ DateKind builtInKind(int id)
 
 QString dateText(double serial, DateKind kind, bool date1904)
 {
-    if (serial < 0 || serial > 2958465.999999)  // beyond 9999-12-31
+    // Before 1900, beyond 9999-12-31, or no number at all (NaN fails every comparison).
+    if (!(serial >= 0 && serial <= 2958465.999999))
         return numberText(serial);
     double days = std::floor(serial);
     qint64 seconds = std::llround((serial - days) * 86400);

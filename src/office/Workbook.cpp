@@ -1,5 +1,6 @@
 #include "office/Workbook.h"
 
+#include "office/ColumnCells.h"
 #include "office/XlsFile.h"
 #include "office/XlsxFile.h"
 
@@ -97,7 +98,9 @@ QString numberText(double value)
     return text;
 }
 
-Workbook Workbook::open(const QString& path)
+namespace {
+
+void readActiveSheet(const QString& path, ColumnCells& cells)
 {
     // A FIFO or a device would block or never end.
     if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
@@ -108,10 +111,27 @@ Workbook Workbook::open(const QString& path)
     const QByteArray head = file.read(8);
     file.close();
     if (head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")))
-        return Workbook(readXls(path));
-    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
-        return Workbook(readXlsx(path));
-    throw Error(QStringLiteral("The file is not an Excel workbook."));
+        readXls(path, cells);
+    else if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        readXlsx(path, cells);
+    else
+        throw Error(QStringLiteral("The file is not an Excel workbook."));
+}
+
+}  // namespace
+
+Workbook Workbook::open(const QString& path)
+{
+    ColumnCells cells;
+    readActiveSheet(path, cells);
+    return Workbook(cells.toSheet());
+}
+
+ColumnCells readColumns(const QString& path, const std::vector<int>& columns)
+{
+    ColumnCells cells(columns);
+    readActiveSheet(path, cells);
+    return cells;
 }
 
 QString Workbook::cell(const QString& ref) const

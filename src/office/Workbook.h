@@ -4,6 +4,7 @@
 // cells by reference ("AA7"), or make a new one, set cells and save it as .xls
 // or .xlsx. Cells are texts, as the spreadsheet shows them.
 
+#include "office/ColumnCells.h"
 #include "office/Sheet.h"
 
 #include <QString>
@@ -34,6 +35,10 @@ std::optional<CellRef> parseCellRef(QStringView ref);
 // A number as a cell of general format shows it: whole numbers in full
 // (9876543210, never 9.87654321E+9), others with up to 15 significant digits.
 QString numberText(double value);
+
+// Only the given columns (from 1) of the active sheet, as Workbook::cell gives
+// them: what an import reads, kept without the rest of a sheet of any size.
+ColumnCells readColumns(const QString& path, const std::vector<int>& columns);
 
 class Workbook {
 public:

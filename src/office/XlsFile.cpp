@@ -1,6 +1,7 @@
 #include "office/XlsFile.h"
 
 #include "office/Biff8.h"
+#include "office/ColumnCells.h"
 #include "office/CompoundFile.h"
 #include "office/Workbook.h"
 
@@ -15,7 +16,7 @@ constexpr qint64 kMaxXlsBytes = 512LL * 1024 * 1024;
 
 }  // namespace
 
-Sheet readXls(const QString& path)
+void readXls(const QString& path, ColumnCells& cells)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -29,7 +30,7 @@ Sheet readXls(const QString& path)
         stream = compoundStream(bytes, QStringLiteral("Book"));
     if (!stream)
         throw Error(QStringLiteral("The .xls workbook cannot be read: it holds no workbook."));
-    return biffActiveSheet(*stream);
+    biffActiveSheet(*stream, cells);
 }
 
 QByteArray xlsBytes(const Sheet& sheet)

@@ -8,8 +8,11 @@
 
 namespace office {
 
-// The cells of the sheet the workbook marks active (else its first worksheet).
-Sheet readXls(const QString& path);
+class ColumnCells;
+
+// The cells of the sheet the workbook marks active (else its first worksheet),
+// those of the columns `cells` wants only.
+void readXls(const QString& path, ColumnCells& cells);
 // The bytes of an .xls file of one sheet, "Sheet1".
 QByteArray xlsBytes(const Sheet& sheet);
 

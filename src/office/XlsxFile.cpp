@@ -1,5 +1,7 @@
 #include "office/XlsxFile.h"
 
+#include "office/BoundedXml.h"
+#include "office/ColumnCells.h"
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
 #include "office/ZipArchive.h"
@@ -14,12 +16,20 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace office {
 
 namespace {
+
+bool isAsciiHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+}
 
 // What a part may unpack to: generous for a sheet of a million rows, small
 // against a zip bomb.
@@ -33,10 +43,12 @@ constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
 // One XML part of the package, read as a stream.
 class Part {
 public:
-    Part(const ZipArchive& zip, const QString& name) : name_(name), device_(zip.open(name, kMaxPartBytes))
+    Part(const ZipArchive& zip, const QString& name) : name_(name)
     {
-        if (device_)
+        if (std::unique_ptr<QIODevice> entry = zip.open(name, kMaxPartBytes)) {
+            device_ = std::make_unique<BoundedXml>(std::move(entry));
             xml.setDevice(device_.get());
+        }
     }
 
     bool exists() const { return device_ != nullptr; }
@@ -77,7 +89,19 @@ QStringView relationshipId(const QXmlStreamReader& xml)
     return {};
 }
 
-// Excel writes characters XML cannot carry as _xHHHH_.
+// Characters XML cannot carry travel as _xHHHH_ (four hex digits); a text that
+// itself looks like one has its "_" written as _x005F_.
+bool isEscapeAt(QStringView text, qsizetype i)
+{
+    if (i + 6 >= text.size() || text.at(i) != u'_' || text.at(i + 1) != u'x' || text.at(i + 6) != u'_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        if (!isAsciiHexDigit(text.at(k)))
+            return false;
+    }
+    return true;
+}
+
 QString unescape(QString text)
 {
     if (!text.contains(QLatin1String("_x")))
@@ -85,15 +109,26 @@ QString unescape(QString text)
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' && text.at(i + 6) == u'_') {
-            bool ok = false;
-            const ushort code = QStringView(text).sliced(i + 2, 4).toUShort(&ok, 16);
-            if (ok) {
-                out.append(QChar(code));
-                i += 6;
-                continue;
-            }
+        if (isEscapeAt(text, i)) {
+            out.append(QChar(QStringView(text).sliced(i + 2, 4).toUShort(nullptr, 16)));
+            i += 6;
+            continue;
         }
+        out.append(text.at(i));
+    }
+    return out;
+}
+
+// The writer escapes the characters XML cannot carry, but not a text that only looks escaped.
+QString escapeLookalikes(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size() + 12);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isEscapeAt(text, i))
+            out.append(QLatin1String("_x005F"));
         out.append(text.at(i));
     }
     return out;
@@ -179,7 +214,8 @@ WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
 }
 
 // The text of a string element (shared or inline): its runs joined, without the
-// phonetic readings shown above East Asian text. Reads to the element's end.
+// phonetic readings shown above East Asian text, and no longer than a cell holds
+// (however many runs it has). Reads to the element's end.
 QString richText(QXmlStreamReader& xml, QLatin1StringView element)
 {
     QString text;
@@ -187,10 +223,13 @@ QString richText(QXmlStreamReader& xml, QLatin1StringView element)
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == QLatin1String("rPh"))
+            if (xml.name() == QLatin1String("rPh")) {
                 ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (xml.name() == QLatin1String("t") && phonetic == 0) {
+                const QString run = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                // Room for the escapes that unescaping shortens.
+                text += QStringView(run).left(std::max<qsizetype>(0, 7 * kMaxCellText - text.size()));
+            }
         } else if (token == QXmlStreamReader::EndElement) {
             if (xml.name() == QLatin1String("rPh"))
                 --phonetic;
@@ -201,25 +240,43 @@ QString richText(QXmlStreamReader& xml, QLatin1StringView element)
     return text;
 }
 
-std::vector<QString> readSharedStrings(const ZipArchive& zip, const QString& name)
+// The shared texts the cells named, read in one pass that builds no other text
+// and ends once the last one named has come.
+void readSharedStrings(const ZipArchive& zip, const QString& name, ColumnCells& cells)
 {
-    std::vector<QString> strings;
-    if (name.isEmpty())
-        return strings;
-    Part part(zip, name);
-    if (!part.exists())
-        return strings;
-    while (!part.xml.atEnd()) {
-        if (part.xml.readNext() == QXmlStreamReader::StartElement && part.xml.name() == QLatin1String("si"))
-            strings.push_back(unescape(richText(part.xml, QLatin1String("si"))));
+    const std::vector<quint32>& wanted = cells.sharedIndexes();
+    if (wanted.empty())
+        return;
+    if (!name.isEmpty()) {
+        Part part(zip, name);
+        std::size_t next = 0;
+        quint32 index = 0;
+        while (part.exists() && next < wanted.size() && !part.xml.atEnd()) {
+            if (part.xml.readNext() != QXmlStreamReader::StartElement || part.xml.name() != QLatin1String("si"))
+                continue;
+            if (index == wanted[next]) {
+                cells.setSharedText(index, unescape(richText(part.xml, QLatin1String("si"))));
+                ++next;
+            } else {
+                part.xml.skipCurrentElement();
+            }
+            if (index == std::numeric_limits<quint32>::max())
+                break;
+            ++index;
+        }
+        if (part.exists())
+            part.check();
     }
-    part.check();
-    return strings;
+    if (cells.missingShared())
+        damaged(name.isEmpty() ? QStringLiteral("xl/sharedStrings.xml") : name,
+                QStringLiteral("a cell names a shared text that does not exist"));
 }
 
 // The date kind of each cell format, by its index.
 std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
 {
+    // Far more number formats than a spreadsheet program lets a workbook have.
+    constexpr qsizetype kMaxCustomFormats = 65536;
     std::vector<DateKind> kinds;
     if (name.isEmpty())
         return kinds;
@@ -238,6 +295,8 @@ std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
         if (element == QLatin1String("numFmt")) {
             custom.insert(attribute(part.xml.attributes(), QLatin1String("numFmtId")).toInt(),
                           formatKind(attribute(part.xml.attributes(), QLatin1String("formatCode")).toString()));
+            if (custom.size() > kMaxCustomFormats)
+                damaged(name, QStringLiteral("it holds more than %1 number formats").arg(kMaxCustomFormats));
         } else if (element == QLatin1String("cellXfs")) {
             inCellFormats = true;
         } else if (element == QLatin1String("xf") && inCellFormats) {
@@ -250,21 +309,13 @@ std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
 }
 
 struct SheetContext {
-    const std::vector<QString>& strings;
     const std::vector<DateKind>& styles;
     bool date1904;
 };
 
-QString cellValue(QStringView type, const QString& value, int style, const SheetContext& context,
-                  const QString& part)
+// The text a cell that is no shared text shows.
+QString cellValue(QStringView type, const QString& value, int style, const SheetContext& context)
 {
-    if (type == QLatin1String("s")) {
-        bool ok = false;
-        const qsizetype index = value.toLongLong(&ok);
-        if (!ok || index < 0 || std::size_t(index) >= context.strings.size())
-            damaged(part, QStringLiteral("a cell names a shared text that does not exist"));
-        return context.strings[std::size_t(index)];
-    }
     if (type == QLatin1String("b"))
         return value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("inlineStr"))
@@ -287,9 +338,9 @@ QString cellValue(QStringView type, const QString& value, int style, const Sheet
     return kind == DateKind::None ? numberText(number) : dateText(number, kind, context.date1904);
 }
 
-Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetContext& context)
+// Streams the sheet; only the cells of the wanted columns are read into texts.
+void readWorksheet(const ZipArchive& zip, const QString& name, const SheetContext& context, ColumnCells& cells)
 {
-    Sheet sheet;
     Part part(zip, name);
     if (!part.exists())
         damaged(name, QStringLiteral("the sheet is missing"));
@@ -318,7 +369,11 @@ Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetConte
             row = std::max(row, 1);
             ++column;
         }
-        const QString type = attribute(attributes, QLatin1String("t")).toString();
+        if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns || !cells.wants(column)) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        const QStringView type = attribute(attributes, QLatin1String("t"));
         bool styled = false;
         const int style = attribute(attributes, QLatin1String("s")).toInt(&styled);
         QString value;
@@ -330,17 +385,22 @@ Sheet readWorksheet(const ZipArchive& zip, const QString& name, const SheetConte
             else
                 xml.skipCurrentElement();
         }
-        const QString text = cellValue(type, value, styled ? style : 0, context, name);
-        if (!text.isEmpty() && row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns)
-            sheet.set(row, column, text.left(kMaxCellText));
+        if (type == QLatin1String("s")) {
+            bool ok = false;
+            const qlonglong index = value.toLongLong(&ok);
+            if (!ok || index < 0 || index > std::numeric_limits<quint32>::max())
+                damaged(name, QStringLiteral("a cell names a shared text that does not exist"));
+            cells.setShared(row, column, quint32(index));
+        } else {
+            cells.setText(row, column, cellValue(type, value, styled ? style : 0, context));
+        }
     }
     part.check();
-    return sheet;
 }
 
 }  // namespace
 
-Sheet readXlsx(const QString& path)
+void readXlsx(const QString& path, ColumnCells& cells)
 {
     const ZipArchive zip(path);
     QString workbookName = findTarget(readRelationships(zip, QString()), QLatin1String("/officeDocument"));
@@ -361,9 +421,10 @@ Sheet readXlsx(const QString& path)
     if (sheetName.isEmpty())
         damaged(workbookName, QStringLiteral("the workbook has no worksheet"));
 
-    const std::vector<QString> strings = readSharedStrings(zip, findTarget(rels, QLatin1String("/sharedStrings")));
+    // The sheet first: only the shared texts its wanted cells name are read after it.
     const std::vector<DateKind> styles = readStyles(zip, findTarget(rels, QLatin1String("/styles")));
-    return readWorksheet(zip, sheetName, SheetContext{strings, styles, info.date1904});
+    readWorksheet(zip, sheetName, SheetContext{styles, info.date1904}, cells);
+    readSharedStrings(zip, findTarget(rels, QLatin1String("/sharedStrings")), cells);
 }
 
 QByteArray xlsxBytes(const Sheet& sheet)
@@ -384,7 +445,7 @@ QByteArray xlsxBytes(const Sheet& sheet)
     lxw_error error = worksheet ? LXW_NO_ERROR : LXW_ERROR_MEMORY_MALLOC_FAILED;
     for (auto cell = sheet.cells().begin(); error == LXW_NO_ERROR && cell != sheet.cells().end(); ++cell) {
         error = worksheet_write_string(worksheet, lxw_row_t(Sheet::rowOf(cell->first) - 1),
-                                       lxw_col_t(Sheet::columnOf(cell->first) - 1), cell->second.toUtf8().constData(),
+                                       lxw_col_t(Sheet::columnOf(cell->first) - 1), escapeLookalikes(cell->second).toUtf8().constData(),
                                        nullptr);
     }
     const lxw_error closed = workbook_close(workbook);

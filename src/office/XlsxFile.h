@@ -9,8 +9,12 @@
 
 namespace office {
 
-// The cells of the sheet the workbook marks active (else its first worksheet).
-Sheet readXlsx(const QString& path);
+class ColumnCells;
+
+// The cells of the sheet the workbook marks active (else its first worksheet),
+// those of the columns `cells` wants only; the sheet is streamed, and of its
+// shared texts only those the kept cells name are read.
+void readXlsx(const QString& path, ColumnCells& cells);
 // The bytes of an .xlsx file of one sheet, "Sheet1".
 QByteArray xlsxBytes(const Sheet& sheet);
 

@@ -31,12 +31,17 @@ using namespace ui;
 namespace {
 
 const QString kTitle = platform::defaultTitle();
-const QString kExcelFilter = QStringLiteral("Excel(*.xls);;Excel(*.xlsx)");
+// The import opens either kind; the export writes the kind whose filter is chosen.
+const QString kImportFilter = QStringLiteral("Excel(*.xls *.xlsx)");
+const QString kXlsFilter = QStringLiteral("Excel(*.xls)");
+const QString kXlsxFilter = QStringLiteral("Excel(*.xlsx)");
 const QString kNewGroupHint = QStringLiteral("Enter Name of New Group");
 // Ten empty name cells in a row end the sheet: the empty one and the nine after it.
 constexpr int kEmptyRowsAfter = 9;
-// A vCard file larger than this is no phone's contact backup.
-constexpr qint64 kMaxVcfBytes = 64LL * 1024 * 1024;
+// Far longer than any name or number; a photo may run longer and is of no use here.
+constexpr qsizetype kMaxVcfLineChars = 64 * 1024;
+// Files named in one box at most; the rest are counted.
+constexpr int kMaxNamedFiles = 20;
 
 // Blanks only, as the operator's boxes are trimmed: tabs and other white space stay.
 QString trimSpaces(const QString& text)
@@ -58,25 +63,6 @@ bool isVcfName(const QString& name)
     const QStringView tail = QStringView(name).last(4);
     return tail.at(0) == u'.' && (tail.at(1) == u'v' || tail.at(1) == u'V') &&
            (tail.at(2) == u'c' || tail.at(2) == u'C') && (tail.at(3) == u'f' || tail.at(3) == u'F');
-}
-
-// Lines end at CR LF, at CR, or at LF alone (vCards written on Unix).
-QStringList lines(const QString& text)
-{
-    QStringList result;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        result << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        result << text.mid(start);
-    return result;
 }
 
 void fillGroups(QComboBox* combo, const QStringList& groups)
@@ -220,20 +206,9 @@ void add_entry::Command1_Click()
         group = Combo1->currentText();
     }
 
-    const QString path = platform::dialogs().openFile(QStringLiteral("Open"), QString(), kExcelFilter);
+    const QString path = platform::dialogs().openFile(QStringLiteral("Open"), QString(), kImportFilter);
     if (path.trimmed().isEmpty())
         return;  // cancelled
-
-    // The file is read whole and closed again before anything is stored.
-    office::Workbook book;
-    try {
-        book = office::Workbook::open(path);
-    } catch (const office::Error& error) {
-        MsgBox(QStringLiteral("Nothing was imported: \"%1\" could not be read as an Excel workbook.\n\n%2")
-                   .arg(QDir::toNativeSeparators(path), error.message()),
-               MsgButtons::OK, MsgIcon::Critical, kTitle);
-        return;
-    }
 
     const QString nameColumn = Text1->text();
     const QString mobileColumn = text2->text();
@@ -244,6 +219,23 @@ void add_entry::Command1_Click()
         MsgBox(QStringLiteral("Nothing was imported: \"%1\" is not a column of the sheet (A to XFD).")
                    .arg(nameColumnNumber ? mobileColumn : nameColumn),
                MsgButtons::OK, MsgIcon::Critical, kTitle);
+        return;
+    }
+
+    // The two columns are read and the file closed again before anything is stored.
+    const auto unreadable = [&](const QString& why) {
+        MsgBox(QStringLiteral("Nothing was imported: \"%1\" could not be read as an Excel workbook.\n\n%2")
+                   .arg(QDir::toNativeSeparators(path), why),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+    };
+    office::ColumnCells book;
+    try {
+        book = office::readColumns(path, {*nameColumnNumber, *mobileColumnNumber});
+    } catch (const office::Error& error) {
+        unreadable(error.message());
+        return;
+    } catch (const std::bad_alloc&) {
+        unreadable(QStringLiteral("It needs more memory than there is to spare."));
         return;
     }
     // The cell the column letters and the row number name; past the sheet's last row every cell is empty.
@@ -304,11 +296,13 @@ void add_entry::KestaButton2_Click()
         return;
     }
 
-    QString path = platform::dialogs().saveFile(QStringLiteral("Save As"), QString(), kExcelFilter);
+    QString chosenFilter;
+    QString path = platform::dialogs().saveFile(QStringLiteral("Save As"), QString(),
+                                                kXlsFilter + QStringLiteral(";;") + kXlsxFilter, &chosenFilter);
     if (path.trimmed().isEmpty())
         return;  // cancelled
     if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xls");
+        path += chosenFilter == kXlsxFilter ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
 
     int count = 0;
     try {
@@ -359,6 +353,7 @@ void add_entry::Command3_Click()
     listvcf->clear();
     VcfNames = QStringList{QString()};
     VcfNumbers = QStringList{QString()};
+    unreadVcf_.clear();
     // Every file counts, whatever it is; subfolders do not.
     const QFileInfoList files =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
@@ -379,6 +374,14 @@ void add_entry::Command3_Click()
     listvcf->setUpdatesEnabled(true);
     Module1::SetListHorizontalExtent(listvcf, 500);
 
+    if (!unreadVcf_.isEmpty()) {
+        QStringList named = unreadVcf_.mid(0, kMaxNamedFiles);
+        if (unreadVcf_.size() > kMaxNamedFiles)
+            named << QStringLiteral("... and %1 more.").arg(unreadVcf_.size() - kMaxNamedFiles);
+        MsgBox(QStringLiteral("These .vcf files could not be read, or not whole; what they gave is listed.\n\n") +
+                   named.join(QLatin1Char('\n')),
+               MsgButtons::OK, MsgIcon::Critical);
+    }
     if (listvcf->count() == 0) {
         MsgBox(QStringLiteral("There is no .vcf file in selected folder"), MsgButtons::OK, MsgIcon::Critical);
         return;
@@ -391,28 +394,23 @@ QString add_entry::readvcf(const QString& filepath)
 {
     if (filepath.isEmpty())
         return QString();
-    const platform::FileBytes file = platform::readRegularFile(filepath, kMaxVcfBytes);
-    if (file.outcome == platform::FileBytes::Failed)
-        throw std::runtime_error(QStringLiteral("Can not read the file %1: %2")
-                                     .arg(QDir::toNativeSeparators(filepath), file.error)
-                                     .toStdString());
-    // A FIFO, a device or a file far too large for a vCard is not read.
-    if (file.outcome != platform::FileBytes::Read)
-        return QString();
-
-    // A file holding NUL characters is no text, and so no vCard.
-    const std::optional<QString> text = platform::decodeText(file.bytes);
-    if (!text)
-        return QString();
-    for (const QString& rawLine : lines(*text)) {
+    // A contact's name is an empty text until its name line comes, never a missing one.
+    nam = QLatin1String("");
+    bool cut = false;
+    QString error;
+    const platform::FileBytes::Outcome outcome =
+        platform::readTextLines(filepath, kMaxVcfLineChars, [&](const QString& rawLine, bool lineCut) {
         const QString line = trimSpaces(rawLine);
-        if (line.startsWith(QLatin1String("n:"), Qt::CaseInsensitive)) {
+        const bool nameLine = line.startsWith(QLatin1String("n:"), Qt::CaseInsensitive);
+        const bool telLine = line.startsWith(QLatin1String("tel;"), Qt::CaseInsensitive);
+        cut = cut || (lineCut && (nameLine || telLine));
+        if (nameLine) {
             QString name = line.mid(2);
             name.replace(QLatin1Char(';'), QLatin1Char(' '));
             nam = trimSpaces(name).isEmpty() ? QStringLiteral("NO Name") : name;
         } else if (line.startsWith(QLatin1String("n;"), Qt::CaseInsensitive)) {
             nam = QStringLiteral("No Name");
-        } else if (line.startsWith(QLatin1String("tel;"), Qt::CaseInsensitive)) {
+        } else if (telLine) {
             const QString rest = line.toLower().mid(4);
             const qsizetype colon = rest.indexOf(QLatin1Char(':'));
             numbur = colon < 0 ? rest : rest.mid(colon + 1);
@@ -430,8 +428,17 @@ QString add_entry::readvcf(const QString& filepath)
                 }
             }
         }
-    }
+    }, &error);
     nam.clear();
+
+    const QString name = QDir::toNativeSeparators(filepath);
+    if (outcome == platform::FileBytes::NotRegular)
+        unreadVcf_ << name + QStringLiteral(": it is not an ordinary file (it may be a pipe or a device).");
+    else if (outcome == platform::FileBytes::Failed)
+        unreadVcf_ << name + QStringLiteral(": ") + error;
+    else if (cut)
+        unreadVcf_ << name + QStringLiteral(": a name or number line longer than %1 characters was cut short.")
+                                 .arg(kMaxVcfLineChars);
     return QString();
 }
 

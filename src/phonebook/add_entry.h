@@ -88,4 +88,7 @@ public:
 
 private:
     void showFrame(QGroupBox* shown);
+
+    // The .vcf files of the last scan that could not be read whole, each with its reason.
+    QStringList unreadVcf_;
 };

@@ -133,9 +133,14 @@ public:
         return chosen(makeFileDialog(FileDialogKind::Open, title, folder, filter));
     }
 
-    QString saveFile(const QString& title, const QString& folder, const QString& filter) override
+    QString saveFile(const QString& title, const QString& folder, const QString& filter,
+                     QString* chosenFilter) override
     {
-        return chosen(makeFileDialog(FileDialogKind::Save, title, folder, filter));
+        const std::unique_ptr<QFileDialog> dialog = makeFileDialog(FileDialogKind::Save, title, folder, filter);
+        const QString file = chosen(dialog);
+        if (chosenFilter && !file.isEmpty())
+            *chosenFilter = dialog->selectedNameFilter();
+        return file;
     }
 
     QString chooseFolder(const QString& title, const QString& folder) override

@@ -25,9 +25,11 @@ public:
     // nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title = QString(),
                                             const QString& defaultText = QString()) = 0;
-    // Empty when cancelled. Filters in Qt's form, e.g. "Text files (*.txt)".
+    // Empty when cancelled. Filters in Qt's form, e.g. "Text files (*.txt)"; the save
+    // dialog also tells which of its filters was chosen, when asked.
     virtual QString openFile(const QString& title, const QString& folder, const QString& filter) = 0;
-    virtual QString saveFile(const QString& title, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& title, const QString& folder, const QString& filter,
+                             QString* chosenFilter = nullptr) = 0;
     virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
 };
 

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <vector>
+#include <new>
 
 namespace {
 
@@ -105,6 +106,12 @@ TEST_F(FormsTest, AFailedLoadLeavesNothingLoadedAndErrorsBecomeABox)
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.last().icon, platform::MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("Error 5: database is locked")));
+
+    // Running out of memory is told in words, never by the name of what was thrown.
+    EXPECT_FALSE(runGuarded([] { throw std::bad_alloc(); }));
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.last().icon, platform::MsgIcon::Critical);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("There was not enough memory to finish this step."));
 }
 
 // Its load handler shows a box, and while the box is up a timer unloads the
@@ -247,8 +254,9 @@ TEST_F(ChildWindowsTest, TheMainWindowComingBackKeepsItsActiveChild)
         EXPECT_EQ(active(), second.subWindow());
         EXPECT_EQ(First::activations, 0);
         EXPECT_NE(focused(), Forms::find<First>()->subWindow());
-        if (second.isEnabled())
+        if (second.isEnabled()) {
             EXPECT_EQ(focused(), second.subWindow());
+        }
         Forms::unload<First>();
         Forms::unload<Second>();
         flushDeletes();

@@ -497,8 +497,9 @@ TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)
         EXPECT_TRUE(startedCommands.isEmpty());
         EXPECT_FALSE(Forms::isLoaded<frmMain>());
         // The progress window, when still open, can be closed, and gives no send window back by closing.
-        if (progress())
+        if (progress()) {
             EXPECT_TRUE(progress()->cmdclose->isEnabled());
+        }
         Forms::unload<frmSMSSend>();
         EXPECT_FALSE(Forms::isLoaded<frmMain>());
         flushDeletes();

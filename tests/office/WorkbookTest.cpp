@@ -3,8 +3,12 @@
 // programs write them, and damaged files that must never crash a reader.
 
 #include "office/Biff8.h"
+#include "office/ColumnCells.h"
 #include "office/CompoundFile.h"
+#include "office/NumberFormats.h"
 #include "office/Workbook.h"
+
+#include "ZipFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +27,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include <unistd.h>
@@ -125,26 +130,7 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-struct Entry {
-    const char* name;
-    QByteArray data;
-};
-
-// A zip archive of the given entries; stored entries leave their bytes as they are.
-void writeZip(const QString& path, const std::vector<Entry>& entries, bool stored = false)
-{
-    int code = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    ASSERT_NE(archive, nullptr) << code;
-    for (const Entry& entry : entries) {
-        zip_source_t* source = zip_source_buffer(archive, entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, entry.name, source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        if (stored)
-            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
-}
+using Entry = ZipEntry;
 
 const QByteArray kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
@@ -314,6 +300,35 @@ TEST(NumberText, WholeNumbersInFullOthersAsASheetShowsThem)
         EXPECT_EQ(office::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
+// Day numbers as dates, and values that are no day (NaN, infinities, before the
+// calendar, beyond 9999) as the number a sheet shows.
+TEST(DateText, DaysOfBothCalendarsAndNumbersThatAreNoDay)
+{
+    struct Case {
+        double serial;
+        office::DateKind kind;
+        bool date1904;
+        const char* text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {45356, office::DateKind::Date, false, "2024-03-05"},
+        {45356.5, office::DateKind::DateTime, false, "2024-03-05 12:00:00"},
+        {0.75, office::DateKind::Time, false, "18:00:00"},
+        {60, office::DateKind::Date, false, "1900-02-29"},
+        {0, office::DateKind::Date, true, "1904-01-01"},
+        {nan, office::DateKind::Date, false, "#NUM!"},
+        {-nan, office::DateKind::DateTime, true, "#NUM!"},
+        {inf, office::DateKind::Time, false, "#NUM!"},
+        {-inf, office::DateKind::Date, false, "#NUM!"},
+        {-1, office::DateKind::Date, false, "-1"},
+        {3e6, office::DateKind::Date, false, "3000000"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(office::dateText(c.serial, c.kind, c.date1904), QString::fromLatin1(c.text)) << c.serial;
+}
+
 TEST_F(WorkbookTest, XlsWrittenReadsBackAndThroughAnIndependentReader)
 {
     const Sheet sheet = stressSheet();
@@ -345,6 +360,32 @@ TEST_F(WorkbookTest, XlsxWrittenReadsBackAndThroughAnIndependentReader)
         GTEST_SKIP() << skip.toStdString();
     EXPECT_EQ(found->sheets, QStringList{"Sheet1"});
     EXPECT_EQ(found->cells, cellsOf(sheet));
+}
+
+// Texts that look like the escapes .xlsx uses for characters XML cannot carry are
+// written escaped themselves, so they read back as written, here and elsewhere.
+TEST_F(WorkbookTest, XlsxTextsThatLookEscapedReadBackAsWritten)
+{
+    Sheet sheet;
+    const QStringList texts{"_x0041_", "_x005F_x0041_", "Name_x00e9_", "_x12_", "_X0041_", "_x004G_", "a__x0041__b"};
+    for (int row = 1; row <= texts.size(); ++row)
+        sheet.set(row, 1, texts[row - 1]);
+    sheet.set(1, 2, QStringLiteral("tab\there, bell\x07"));
+    const Workbook back = saveAndOpen(sheet, QStringLiteral("escapes.xlsx"));
+    EXPECT_EQ(cellsOf(back.activeSheet()), cellsOf(sheet));
+
+    QString skip;
+    const std::optional<Independent> found = readIndependently(path("escapes.xlsx"), &skip);
+    if (!found)
+        GTEST_SKIP() << skip.toStdString();
+    // That reader leaves a control character escaped (B1) and drops every "x005F_" it
+    // meets (A2), so those two cells are no test of what was written.
+    const auto itCannotRead = [](const Cell& c) { return c.column == 2 || c.row == 2; };
+    std::vector<Cell> expected = cellsOf(sheet);
+    std::erase_if(expected, itCannotRead);
+    std::vector<Cell> independent = found->cells;
+    std::erase_if(independent, itCannotRead);
+    EXPECT_EQ(independent, expected);
 }
 
 TEST_F(WorkbookTest, AFullXlsSheetNeedsTheExtendedSectorTableAndOneRowMoreIsRefused)
@@ -596,6 +637,57 @@ TEST_F(WorkbookTest, DamagedFilesNeverCrashAReader)
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(opened, 0);
+}
+
+// Every byte of a workbook laid out as the export writes it, one bit flipped in
+// turn: the file reads with the same cells (their texts may differ), or it is
+// refused as damaged. None may read with cells missing or added without a word.
+TEST_F(WorkbookTest, AFlippedXlsReadsTheSameCellsOrIsRefused)
+{
+    Sheet sheet;
+    sheet.set(1, 1, QStringLiteral("Name"));
+    sheet.set(1, 2, QStringLiteral("Group"));
+    sheet.set(1, 3, QStringLiteral("Mobile Number"));
+    for (int row = 2; row <= 40; ++row) {
+        sheet.set(row, 1, QStringLiteral("Name %1 ä").arg(row));
+        sheet.set(row, 2, row % 2 ? QStringLiteral("Friends") : QStringLiteral("Work"));
+        sheet.set(row, 3, QStringLiteral("98765%1").arg(row));
+    }
+    saveAndOpen(sheet, QStringLiteral("base.xls"));
+    const QByteArray original = readFile(path("base.xls"));
+
+    const auto rowsOf = [](const QByteArray& file) -> std::optional<std::vector<int>> {
+        try {
+            std::optional<QByteArray> stream = office::compoundStream(file, QStringLiteral("Workbook"));
+            if (!stream)
+                return std::nullopt;
+            office::ColumnCells cells;
+            office::biffActiveSheet(*stream, cells);
+            std::vector<int> rows;
+            const Sheet read = cells.toSheet();
+            for (const auto& [key, text] : read.cells())
+                rows.push_back(Sheet::rowOf(key) * 10 + Sheet::columnOf(key));
+            return rows;
+        } catch (const office::Error&) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<std::vector<int>> expected = rowsOf(original);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->size(), 120u);
+    QRandomGenerator random(20261214);
+    int refused = 0;
+    for (qsizetype at = 0; at < original.size(); ++at) {
+        QByteArray bytes = original;
+        bytes[at] = char(bytes[at] ^ (1 << random.bounded(8)));
+        const std::optional<std::vector<int>> rows = rowsOf(bytes);
+        if (!rows) {
+            ++refused;
+            continue;
+        }
+        EXPECT_EQ(*rows, *expected) << "byte " << at << " of " << original.size();
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // Sheet XML that unpacks far beyond any real sheet is refused while it streams in.

@@ -11,6 +11,8 @@
 #include "office/Workbook.h"
 #include "phonebook/add_entry.h"
 
+#include "ZipFile.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,7 +263,8 @@ TEST_F(AddEntryTest, ImportReadsRowsUntilTenEmptyNamesInBothFormats)
             importFile(w, path);
             ASSERT_EQ(dialogs.boxes().size(), 2u) << dialogs.texts().join(" | ").toStdString();
             EXPECT_EQ(dialogs.boxes()[0].kind, ScriptedDialogs::Kind::OpenFile);
-            EXPECT_EQ(dialogs.boxes()[0].filter, QStringLiteral("Excel(*.xls);;Excel(*.xlsx)"));
+            // One filter shows both kinds at once.
+            EXPECT_EQ(dialogs.boxes()[0].filter, QStringLiteral("Excel(*.xls *.xlsx)"));
             expectBox("Contacts Imported Successfully", MsgIcon::Information);
             EXPECT_EQ(members(groupName), c.expected);
             // Ids go on from the highest, one per contact.
@@ -309,15 +313,22 @@ TEST_F(AddEntryTest, ACancelledOrUnreadableFileStoresNothing)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
+    // Its one sheet's entry says it is a chart.
+    QByteArray chart = damaged;
+    const qsizetype sheetEntry = chart.indexOf(QByteArray("\x85\x00", 2));
+    ASSERT_GT(sheetEntry, 0);
+    chart[sheetEntry + 4 + 5] = 2;
+    writeFile(file("chart.xls"), chart);
     damaged.truncate(damaged.size() / 2);
     writeFile(file("damaged.xls"), damaged);
-    for (const char* name : {"notes.xls", "damaged.xls", "missing.xlsx"}) {
+    for (const char* name : {"notes.xls", "damaged.xls", "chart.xls", "missing.xlsx"}) {
         SCOPED_TRACE(name);
         dialogs.clear();
         importFile(w, file(name));
         ASSERT_EQ(dialogs.boxes().size(), 2u);
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
         EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Nothing was imported"))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("could not be read as an Excel workbook")));
     }
     // A column text that names no column.
     w.Text1->setText("1A");
@@ -385,6 +396,86 @@ TEST_F(AddEntryTest, AnImportPastTheLastIdIsRefusedWhole)
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Contacts Imported Successfully"));
     EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"}, {"Bob", ""}}));
     EXPECT_EQ(maxId(), 2147483647);
+}
+
+// A workbook of one sheet and a shared-text table, as small zipped files that
+// unpack into far more than they hold.
+void writeXlsx(const QString& path, const QByteArray& rows, const QByteArray& strings)
+{
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const QByteArray rel = "<Relationship Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const auto rels = [](const QByteArray& body) {
+        return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body +
+               "</Relationships>";
+    };
+    writeZip(path, {{"_rels/.rels", rels(rel + "officeDocument\" Id=\"rId1\" Target=\"xl/workbook.xml\"/>")},
+                    {"xl/workbook.xml", "<workbook " + main + "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                                                             "</sheets></workbook>"},
+                    {"xl/_rels/workbook.xml.rels",
+                     rels(rel + "worksheet\" Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>" + rel +
+                          "sharedStrings\" Id=\"rId2\" Target=\"sharedStrings.xml\"/>")},
+                    {"xl/worksheets/sheet1.xml", "<worksheet " + main + "><sheetData>" + rows + "</sheetData></worksheet>"},
+                    {"xl/sharedStrings.xml", "<sst " + main + ">" + strings + "</sst>"}});
+}
+
+// The process's address space now, from the kernel's own account.
+qint64 addressSpace()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Millions of cells outside the two columns, or millions of shared texts of which
+// the sheet names two: the import keeps only what it reads, so it needs little memory.
+TEST_F(AddEntryTest, AWorkbookThatUnpacksIntoMillionsOfCellsOrTextsNeedsLittleMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+#else
+    // Rows of cells past the two columns, each row as wide as a sheet.
+    QByteArray cells = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c></row>";
+    QByteArray filler;
+    for (int i = 0; i < 16000; ++i)
+        filler += "<c t=\"s\"><v>0</v></c>";
+    for (int row = 2; row < 100; ++row)
+        cells += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"C" + QByteArray::number(row) + "\" t=\"s\"><v>0</v></c>" +
+                 filler + "</row>";
+    writeXlsx(file("cells.xlsx"), cells, "<si><t>x</t></si><si><t>Amy</t></si><si><t>9876543210</t></si>");
+    QByteArray strings;
+    for (int i = 0; i < 2000000; ++i)
+        strings += "<si><t>x</t></si>";
+    strings += "<si><t>Bob</t></si><si><t>9876543211</t></si>";
+    writeXlsx(file("strings.xlsx"), "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2000000</v></c>"
+                                    "<c r=\"B1\" t=\"s\"><v>2000001</v></c></row>",
+              strings);
+    cells.clear();
+    strings.clear();
+    ASSERT_LT(QFileInfo(file("cells.xlsx")).size() + QFileInfo(file("strings.xlsx")).size(), 1024 * 1024);
+
+    add(1, "Existing", "1", "Work");
+    add_entry& w = open();
+    chooseEntry(w.Combo1, "Work");
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+    // What reading every cell or every text took is far more than this.
+    rlimit limited = before;
+    limited.rlim_cur = rlim_t(addressSpace() + 48LL * 1024 * 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
+    importFile(w, file("cells.xlsx"));
+    chooseEntry(w.Combo1, "Work");
+    importFile(w, file("strings.xlsx"));
+    ::setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(dialogs.texts(), (QStringList{"Open", "Contacts Imported Successfully", "Open",
+                                            "Contacts Imported Successfully"}));
+    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Existing", "1"}, {"Amy", "9876543210"}, {"Bob", "9876543211"}}));
+#endif
 }
 
 // ---- Excel export ------------------------------------------------------------------------
@@ -455,7 +546,7 @@ TEST_F(AddEntryExportTest, TickedGroupsInListOrderNewestFirstWithTheirCount)
     EXPECT_EQ(ticked(w.List1), (QStringList{"Family", "Work"}));  // the ticks stay
 }
 
-TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutExtensionGetsXls)
+TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutExtensionGetsTheChosenType)
 {
     add_entry& w = open();
     sql("delete from smstable where f1 = 'Family'");
@@ -465,6 +556,16 @@ TEST_F(AddEntryExportTest, AGroupEmptiedSinceLoadingGivesNoRowsAndANameWithoutEx
     expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("book.xls"),
               MsgIcon::Information);
     EXPECT_EQ(rows(file("book.xls")).size(), 4u);
+
+    // The .xlsx type chosen in the dialog: a name without an extension is an .xlsx workbook.
+    dialogs.answerFile(file("other"), QStringLiteral("Excel(*.xlsx)"));
+    w.KestaButton2->click();
+    expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("other.xlsx"),
+              MsgIcon::Information);
+    QFile xlsx(file("other.xlsx"));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(4) == "PK\x03\x04");
+    EXPECT_FALSE(QFile::exists(file("other.xls")));
 
     dialogs.clear();
     w.KestaButton2->click();  // the save dialog is cancelled
@@ -548,9 +649,13 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
     timer.start();
     scan(w, backupFolder());
     EXPECT_LT(timer.elapsed(), 5000);  // the FIFO was not waited on
-    ASSERT_EQ(dialogs.boxes().size(), 1u) << dialogs.texts().join(" | ").toStdString();
-    EXPECT_EQ(dialogs.last().kind, ScriptedDialogs::Kind::Folder);
-    EXPECT_EQ(dialogs.last().title, QStringLiteral("Select Folder to import .vcf files"));
+    ASSERT_EQ(dialogs.boxes().size(), 2u) << dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(dialogs.boxes()[0].kind, ScriptedDialogs::Kind::Folder);
+    EXPECT_EQ(dialogs.boxes()[0].title, QStringLiteral("Select Folder to import .vcf files"));
+    // After the listing, the FIFO is named as what could not be read.
+    expectBox(QStringLiteral("These .vcf files could not be read, or not whole; what they gave is listed.\n\n") +
+                  file("backup/pipe.vcf") + ": it is not an ordinary file (it may be a pipe or a device).",
+              MsgIcon::Critical, platform::defaultTitle());
 
     EXPECT_EQ(entriesOf(w.listvcf), kListed);
     EXPECT_EQ(ticked(w.listvcf), kListed);
@@ -566,6 +671,38 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
     scan(w, backupFolder());
     EXPECT_EQ(entriesOf(w.listvcf), kListed);
     EXPECT_EQ(w.VcfNames.size(), kListed.size());
+}
+
+// Files a phone would never write are still read: what cannot be decoded is replaced,
+// a huge file is read in pieces, and only an over-long name or number line is cut, with a word.
+TEST_F(AddEntryVcfTest, EveryVcfFileIsReadWhateverItHolds)
+{
+    const QString dir = folder("odd");
+    writeFile(dir + "/nul.vcf", QByteArray("N:Nul\r\nTEL;CELL:9800000001\r\n\0\r\n", 31));
+    // UTF-16LE with its mark and half of a surrogate pair.
+    static constexpr char16_t kHalfPair[] = u"\xFEFFN:S\xD800x\r\nTEL;CELL:9800000002\r\n";
+    writeFile(dir + "/surrogate.vcf", QByteArray(reinterpret_cast<const char*>(kHalfPair), sizeof kHalfPair - 2));
+    writeFile(dir + "/long.vcf", "N:" + QByteArray(70000, 'x') + "\r\nTEL;CELL:9800000003\r\n");
+    // Over 64 MB: a number, a hole of zero bytes (one long line), and a number after it.
+    {
+        QFile big(dir + "/big.vcf");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("N:Big\r\nTEL;CELL:9800000004\r\n");
+        ASSERT_TRUE(big.resize(65LL * 1024 * 1024));
+        ASSERT_TRUE(big.seek(big.size()));
+        big.write("\r\nTEL;CELL:9800000005\r\n");
+    }
+    add_entry& w = open();
+    scan(w, dir);
+    const QString cutName = QString(64 * 1024 - 2, QLatin1Char('x'));
+    EXPECT_EQ(entriesOf(w.listvcf), (QStringList{"Big---->9800000004", "Big---->9800000005",
+                                                 cutName + "---->9800000003", "Nul---->9800000001",
+                                                 QStringLiteral("S\uFFFDx---->9800000002")}));
+    EXPECT_EQ(w.VcfNames.at(2), cutName);
+    expectBox(QStringLiteral("These .vcf files could not be read, or not whole; what they gave is listed.\n\n") +
+                  file("odd/long.vcf") + ": a name or number line longer than 65536 characters was cut short.",
+              MsgIcon::Critical, platform::defaultTitle());
+    EXPECT_EQ(dialogs.boxes().size(), 2u);
 }
 
 TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
@@ -707,6 +844,23 @@ TEST_F(AddEntryVcfTest, AnImportPastTheLastIdIsRefusedWhole)
               MsgIcon::Critical);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(maxId(), 2147483645);
+}
+
+// A number before any name line, and a sheet row without a number or prefix: empty texts, never missing ones.
+TEST_F(AddEntryVcfTest, NoImportStoresAMissingText)
+{
+    add_entry& w = open();
+    scan(w, backupFolder());
+    w.Combo2->setEditText("Phone");
+    w.btnvcf->click();
+    w.Command2->click();
+    w.Text4->setText("Sheet");
+    importFile(w, workbook("nameonly.xlsx", {{"A1", "Amy"}}));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Contacts Imported Successfully"));
+    EXPECT_EQ(sqlValue(R"(select count(*) from smstable where name is null or "Mobile number" is null or f1 is null)")
+                  .toInt(),
+              0);
+    EXPECT_EQ(sqlValue(R"(select count(*) from smstable where name = '' or "Mobile number" = '')").toInt(), 2);
 }
 
 TEST_F(AddEntryVcfTest, AnImportTheDatabaseStopsKeepsWhatWasStoredBeforeIt)

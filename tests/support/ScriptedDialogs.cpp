@@ -70,7 +70,8 @@ std::optional<QString> ScriptedDialogs::inputBox(const QString& prompt, const QS
     return text;
 }
 
-QString ScriptedDialogs::chooser(Kind kind, const QString& title, const QString& folder, const QString& filter)
+QString ScriptedDialogs::chooser(Kind kind, const QString& title, const QString& folder, const QString& filter,
+                                 QString* chosenFilter)
 {
     Box box;
     box.kind = kind;
@@ -83,6 +84,10 @@ QString ScriptedDialogs::chooser(Kind kind, const QString& title, const QString&
         return QString();
     QString a = files_.front();
     files_.pop_front();
+    const QString picked = filters_.front();
+    filters_.pop_front();
+    if (chosenFilter)
+        *chosenFilter = picked.isEmpty() ? filter.section(QLatin1String(";;"), 0, 0) : picked;
     return a;
 }
 
@@ -91,9 +96,10 @@ QString ScriptedDialogs::openFile(const QString& title, const QString& folder, c
     return chooser(Kind::OpenFile, title, folder, filter);
 }
 
-QString ScriptedDialogs::saveFile(const QString& title, const QString& folder, const QString& filter)
+QString ScriptedDialogs::saveFile(const QString& title, const QString& folder, const QString& filter,
+                                  QString* chosenFilter)
 {
-    return chooser(Kind::SaveFile, title, folder, filter);
+    return chooser(Kind::SaveFile, title, folder, filter, chosenFilter);
 }
 
 QString ScriptedDialogs::chooseFolder(const QString& title, const QString& folder)

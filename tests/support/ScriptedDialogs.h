@@ -33,7 +33,13 @@ public:
     // answer a message box takes its first button and a chooser is cancelled.
     void answer(platform::MsgAnswer answer) { answers_.push_back(answer); }
     void answerInput(std::optional<QString> text) { inputs_.push_back(std::move(text)); }
-    void answerFile(const QString& path) { files_.push_back(path); }
+    // A save dialog answered so also reports `chosenFilter` as the filter picked
+    // (none: the first of its filters).
+    void answerFile(const QString& path, const QString& chosenFilter = QString())
+    {
+        files_.push_back(path);
+        filters_.push_back(chosenFilter);
+    }
 
     // Runs while a box is up (the operator can act elsewhere meanwhile).
     std::function<void(const Box&)> onBox;
@@ -51,15 +57,18 @@ public:
                                const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFile(const QString& title, const QString& folder, const QString& filter) override;
-    QString saveFile(const QString& title, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& title, const QString& folder, const QString& filter,
+                     QString* chosenFilter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
 
 private:
-    QString chooser(Kind kind, const QString& title, const QString& folder, const QString& filter);
+    QString chooser(Kind kind, const QString& title, const QString& folder, const QString& filter,
+                    QString* chosenFilter = nullptr);
     void record(const Box& box);
 
     std::deque<platform::MsgAnswer> answers_;
     std::deque<std::optional<QString>> inputs_;
     std::deque<QString> files_;
+    std::deque<QString> filters_;
     std::vector<Box> boxes_;
 };
