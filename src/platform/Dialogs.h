@@ -35,6 +35,10 @@ Dialogs& dialogs();
 // Installs other dialogs (tests); nullptr brings back the real ones. Not owned.
 void setDialogs(Dialogs* dialogs);
 
+// Whether a box is up: one of the program's, or any other modal window. Its
+// event loop runs whatever falls due meanwhile.
+bool boxUp();
+
 // Shorthand used all over the windows.
 inline MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                         const QString& title = QString())
