@@ -202,7 +202,7 @@ void KestaSMS::unloadWhenIdle()
     Module1::StopSending = 1;
     Forms::endWhenIdle([] {
         if (KestaSMS* main = Forms::find<KestaSMS>())
-            Forms::unload(main);
+            runGuarded([main] { Forms::unload(main); });
     });
 }
 

@@ -359,15 +359,18 @@ private:
 // A message went out (or failed) and its record could not be written: the
 // operator is told which, the batch stops before its next recipient, and both
 // windows come back with every number not sent offered for resending.
-void stopUnrecorded(frmMain& w, frmSMSSend& progress, bool sent, const QString& number, const QString& name,
-                    const db::Error& error, const QList<NotSent>& notSent)
+void stopUnrecorded(frmMain& w, frmSMSSend& progress, const Result& result, const QString& number,
+                    const QString& name, const db::Error& error, const QList<NotSent>& notSent)
 {
     progress.cmdclose->setEnabled(true);
     w.setEnabled(true);
     showFailures(w, notSent);
     const QString who = name.isEmpty() ? number : QStringLiteral("%1 (%2)").arg(number, name);
-    const QString what = sent ? QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who)
-                              : QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
+    QString what = QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
+    if (result.kind == Result::Sent)
+        what = QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who);
+    else if (result.kind == Result::MaybeSent)
+        what = QStringLiteral("The message to %1 may have been sent, and that could not be recorded.").arg(who);
     MsgBox(what + QStringLiteral("\n\nError %1: %2\n\nSending has stopped. The numbers not sent are listed "
                                  "for resending.")
                       .arg(error.number())
@@ -522,7 +525,7 @@ void sendToGroup(frmMain& w)
                 QList<NotSent> notSent = record.failed();
                 for (qint32 j = k; j < n; ++j)
                     notSent << NotSent{frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile), {}};
-                stopUnrecorded(w, progress, sent->sent(), w.txtPhoneNo->text(), recipient.name, error, notSent);
+                stopUnrecorded(w, progress, *sent, w.txtPhoneNo->text(), recipient.name, error, notSent);
                 return;
             }
         }
@@ -654,7 +657,7 @@ void frmMain::Command3_Click()
                     if (List3->item(j)->checkState() == Qt::Checked)
                         notSent << NotSent{failedNumber(List3->item(j)), {}};
                 }
-                stopUnrecorded(*this, progress, sent->sent(), number, QString(), error, notSent);
+                stopUnrecorded(*this, progress, *sent, number, QString(), error, notSent);
                 return;
             }
         }

@@ -138,8 +138,9 @@ TEST_F(QuitTest, ExitDuringADetectionScanLetsThePortItProbesAnswer)
     const int status = exitWhileAsked(detect.btnstartdf, &detect, QStringLiteral("AT"));
 
     expectEndedCleanly(status);
-    // The phone on the port being probed answered, and was set up as a connect does.
-    EXPECT_TRUE(sim.commands().contains(QStringLiteral("AT+CGMM"))) << sim.commands().join(' ').toStdString();
+    // The phone on the port being probed answered, and was set up as a connect
+    // does: its model was read once for the send window, once for the scan.
+    EXPECT_EQ(sim.commands().count(QStringLiteral("AT+CGMM")), 2) << sim.commands().join(' ').toStdString();
 }
 
 TEST_F(QuitTest, ExitWhileModemInformationFillsWaitsForTheAnswerAndAsksNoMore)
