@@ -13,7 +13,6 @@
 #include "platform/Dialogs.h"
 #include "platform/NumericText.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -13,6 +13,14 @@ GsmSmsLibrary::~GsmSmsLibrary()
         m_modem->abandon();
 }
 
+// Runs a call that waits for the phone, counted as an exchange meanwhile.
+template <class Call>
+auto GsmSmsLibrary::asking(Call call)
+{
+    const Exchange waiting;
+    return call();
+}
+
 void GsmSmsLibrary::settingsRead() const
 {
     if (!m_modem->isBusy())
@@ -101,47 +109,15 @@ void GsmSmsLibrary::setWapPushAction(int action) { m_modem->setWapPushAction(act
 int GsmSmsLibrary::LastError() const { return m_modem->lastError(); }
 QString GsmSmsLibrary::LastErrorText() const { return m_modem->lastErrorText(); }
 QString GsmSmsLibrary::Version() { return gsm::Modem::version(); }
-QString GsmSmsLibrary::Imei()
-{
-    const Exchange asking;
-    return m_modem->imei();
-}
-QString GsmSmsLibrary::Imsi()
-{
-    const Exchange asking;
-    return m_modem->imsi();
-}
-QString GsmSmsLibrary::Manufacturer()
-{
-    const Exchange asking;
-    return m_modem->manufacturer();
-}
+QString GsmSmsLibrary::Imei() { return asking([this] { return m_modem->imei(); }); }
+QString GsmSmsLibrary::Imsi() { return asking([this] { return m_modem->imsi(); }); }
+QString GsmSmsLibrary::Manufacturer() { return asking([this] { return m_modem->manufacturer(); }); }
 QString GsmSmsLibrary::Model() { return m_modem->model(); }
-QString GsmSmsLibrary::Firmware()
-{
-    const Exchange asking;
-    return m_modem->firmware();
-}
-QString GsmSmsLibrary::NetworkInfo()
-{
-    const Exchange asking;
-    return m_modem->networkInfo();
-}
-int GsmSmsLibrary::BatteryLevel()
-{
-    const Exchange asking;
-    return m_modem->batteryLevel();
-}
-int GsmSmsLibrary::SignalStrength()
-{
-    const Exchange asking;
-    return m_modem->signalStrength();
-}
-bool GsmSmsLibrary::SmsSupported()
-{
-    const Exchange asking;
-    return m_modem->smsSupported();
-}
+QString GsmSmsLibrary::Firmware() { return asking([this] { return m_modem->firmware(); }); }
+QString GsmSmsLibrary::NetworkInfo() { return asking([this] { return m_modem->networkInfo(); }); }
+int GsmSmsLibrary::BatteryLevel() { return asking([this] { return m_modem->batteryLevel(); }); }
+int GsmSmsLibrary::SignalStrength() { return asking([this] { return m_modem->signalStrength(); }); }
+bool GsmSmsLibrary::SmsSupported() { return asking([this] { return m_modem->smsSupported(); }); }
 int GsmSmsLibrary::WapPushFits() const { return m_modem->wapPushFits(); }
 
 bool GsmSmsLibrary::Connect()
@@ -173,6 +149,5 @@ void GsmSmsLibrary::SendWapPush()
 
 QString GsmSmsLibrary::SendCommand(const QString& command)
 {
-    const Exchange asking;
-    return m_modem->sendCommand(command);
+    return asking([&] { return m_modem->sendCommand(command); });
 }

@@ -521,10 +521,14 @@ TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)
         Module1::ShutdownMode = "l";
         Forms::get<KestaSMS>();
         frmMain& w = groupOf(4);
-        FakeSmsLibrary* lib = &fake();
         duringSend(2, c.leave);
+        // Sends after the two scripted ones; the library may be gone when the send returns.
+        int later = 0;
+        FakeSmsLibrary::Outcome counted;
+        counted.during = [&later] { ++later; };
+        fake().setDefault("SendSms", counted);
         send(w);
-        EXPECT_EQ(lib->callsOf("SendSms"), 2);
+        EXPECT_EQ(later, 0);
         EXPECT_EQ(records().first().first, 2);
         EXPECT_TRUE(startedCommands.isEmpty());
         EXPECT_FALSE(Forms::isLoaded<frmMain>());

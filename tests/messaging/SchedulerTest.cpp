@@ -80,6 +80,14 @@ protected:
         }
     }
 
+    // The countdown ticked with hours and minutes typed in.
+    static void armCountdown(frmsdul& s, const QString& hours, const QString& minutes)
+    {
+        s.cmbhr->setEditText(hours);
+        s.cmbmnts->setEditText(minutes);
+        s.chktmr->setChecked(true);
+    }
+
     // One countdown tick, when its timer runs.
     static void countdownTick(frmsdul& s)
     {
@@ -309,9 +317,7 @@ TEST_F(SchedulerTest, TheTimerStopsBeforeTheSendAndTicksWaitWhileTheThreadIsBusy
 {
     frmMain& w = instantSend();
     frmsdul& s = open();
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("00");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "00");
 
     {
         // An exchange with the phone in progress: the tick does nothing.
@@ -367,9 +373,7 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
     s.chksdl->setChecked(false);
 
     // The countdown counts on behind a box and sends when it closes.
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("01");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "01");
     {
         auto box = std::make_unique<QDialog>();
         box->setModal(true);
@@ -387,9 +391,7 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
 TEST_F(SchedulerTest, ClosingTheWindowEndsAPendingSchedule)
 {
     frmsdul& s = open();
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("00");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "00");
     QPointer<QTimer> countdown = s.tmrtmr;
     Forms::unload<frmsdul>();
     ASSERT_TRUE(countdown);  // destroyed later, with the window
@@ -496,9 +498,7 @@ TEST_F(SchedulerRunning, TheCountdownCountsOnBehindABox)
 {
     frmMain& w = readyToSend();
     frmsdul& s = open();
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("01");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "01");
 
     openBoxStaysUp(2500);
     QTimer::singleShot(100, &w, [&w] { emit w.cmdOpenCOMPort->Click(); });
@@ -543,9 +543,7 @@ TEST_F(SchedulerRunning, TheHowToComesOnlyWhenTheOperatorTurnsToTheScheduler)
     // scheduler comes back to the front: no how-to holds the send.
     turnToSendWindow();
     fake().script("Connect", asking);
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("00");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "00");
     runFor(5000);
     EXPECT_EQ(sent.size(), 1);
     EXPECT_EQ(howTos(), 2);
