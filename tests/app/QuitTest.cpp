@@ -23,7 +23,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
 
 namespace {

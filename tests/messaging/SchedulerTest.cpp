@@ -1,7 +1,6 @@
 #include "SendWindowFixture.h"
 
 #include "app/KestaSMS.h"
-
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/MessageEditor.h"
@@ -12,14 +11,14 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
-#include <QEventLoop>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include <memory>
 #include <optional>
