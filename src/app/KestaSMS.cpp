@@ -16,6 +16,7 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
@@ -184,10 +185,37 @@ void KestaSMS::MDIForm_Unload()
         if (form != this)
             Forms::unload(form);
     }
+    // A new copy may start at once, while this one still tidies up.
+    Module1::releaseInstanceLock();
     // Ends the process's event loop; with none running (tests) a quit would
-    // instead make every later wait in the process return at once.
+    // instead make every later wait in the process return at once. No handler
+    // runs by now (see unloadWhenIdle), so no wait of one is cut short.
     if (QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::quit();
+}
+
+void KestaSMS::unloadWhenIdle()
+{
+    // Work in progress ends first, the way the progress window's Close ends a
+    // batch: the message the phone has gets its answer and is recorded, and
+    // the batch stops before the next one. Only then do the windows unload.
+    Module1::StopSending = 1;
+    Forms::endWhenIdle([] {
+        if (KestaSMS* main = Forms::find<KestaSMS>())
+            runGuarded([main] { Forms::unload(main); });
+    });
+}
+
+void KestaSMS::closeEvent(QCloseEvent* event)
+{
+    // The program's end closes what is still open, this window included.
+    if (isUnloaded()) {
+        event->accept();
+        return;
+    }
+    // Closing the main window is Exit; it goes once nothing runs any more.
+    event->ignore();
+    unloadWhenIdle();
 }
 
 void KestaSMS::mnuNewSMS_Click()
@@ -199,7 +227,7 @@ void KestaSMS::mnuNewSMS_Click()
 
 void KestaSMS::mnuExit_Click()
 {
-    Forms::unload(this);
+    unloadWhenIdle();
 }
 
 void KestaSMS::mnuview_edit_Click()
@@ -216,7 +244,7 @@ void KestaSMS::mnuImportData_Click()
 
 void KestaSMS::mnusdul_Click()
 {
-    Forms::show<frmsdul>().setFocus();
+    frmsdul::showAtOperatorsRequest();
 }
 
 void KestaSMS::mnuViewTemplates_Click()

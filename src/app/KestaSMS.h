@@ -71,12 +71,16 @@ public:
     std::array<QLabel*, 5> Panels{};
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void showClock();
+    // Exit, and the main window's close box: unloads the main window once no
+    // handler of any window runs, after stopping what does.
+    void unloadWhenIdle();
 
     QTimer* clock_;
     bool placing_ = false;

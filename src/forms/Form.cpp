@@ -72,12 +72,13 @@ Form* Form::keeperInFront()
 Form::BusyScope::BusyScope(Form* form) : form_(form)
 {
     ++form_->busy_;
+    Forms::handlerStarted();
 }
 
 Form::BusyScope::~BusyScope()
 {
-    if (--form_->busy_ == 0 && form_->deleteWhenIdle_)
-        form_->destroyLater();
+    --form_->busy_;
+    Forms::handlerEnded();
 }
 
 void Form::destroyLater()
@@ -91,8 +92,10 @@ void Form::destroyLater()
 void Form::closeEvent(QCloseEvent* event)
 {
     // Closing a window unloads it.
-    if (!unloaded_)
+    if (!unloaded_) {
+        BusyScope closing(this);
         runGuarded([this] { Forms::unload(this); });
+    }
     event->accept();
 }
 
@@ -143,6 +146,7 @@ void Form::takeFocusBack()
 
 void Form::guardedCall(const std::function<void()>& call)
 {
+    BusyScope busy(this);
     runGuarded(call);
 }
 

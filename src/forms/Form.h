@@ -34,9 +34,10 @@ public:
     // The open window that keeps the focus and was shown last, if any.
     static Form* keeperInFront();
 
-    // While a handler of this window runs a long job that lets events run (a
-    // send, a port scan), unloading the window must not destroy it under that
-    // handler: the instance is then destroyed when the job ends.
+    // A handler of this window is running. Handlers let events run (a box, a
+    // send, a port scan), and whatever those events unload (this window, its
+    // parent, any other) is destroyed only once no handler of any window runs.
+    // Handlers connected with handle() hold one by themselves.
     class BusyScope {
     public:
         explicit BusyScope(Form* form);
@@ -71,7 +72,6 @@ private:
     Kind kind_;
     QMdiSubWindow* subWindow_ = nullptr;
     bool unloaded_ = false;
-    bool deleteWhenIdle_ = false;
     bool keepsFocus_ = false;
     bool active_ = false;
     int busy_ = 0;

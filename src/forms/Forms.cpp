@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -124,6 +125,30 @@ protected:
     }
 };
 
+int& running()
+{
+    static int handlers = 0;
+    return handlers;
+}
+
+// Unloaded while a handler ran: destroyed once none does.
+std::vector<QPointer<Form>>& awaitingDestruction()
+{
+    static std::vector<QPointer<Form>> forms;
+    return forms;
+}
+
+struct Ending {
+    bool requested = false;
+    std::function<void()> unloadAll;
+};
+
+Ending& programEnd()
+{
+    static Ending end;
+    return end;
+}
+
 void removeEntry(Form* form)
 {
     auto& entries = registry();
@@ -149,21 +174,20 @@ void Forms::load(std::type_index type, Form* form)
     registry().push_back(Entry{type, form});
     // Busy while the handler runs: an unload from inside a box it shows only
     // marks the window, which is destroyed once the handler has returned.
-    ++form->busy_;
+    std::optional<Form::BusyScope> loading(std::in_place, form);
     try {
         form->Form_Load();
     } catch (...) {
-        --form->busy_;
-        removeEntry(form);
-        form->unloaded_ = true;
-        if (form->subWindow_)
-            delete form->subWindow_;  // takes the window with it
-        else
-            delete form;
+        // A window unloaded during its load already waits to be destroyed.
+        if (!form->unloaded_) {
+            removeEntry(form);
+            form->unloaded_ = true;
+            (form->subWindow_ ? static_cast<QWidget*>(form->subWindow_) : form)->hide();
+            destroyWhenIdle(form);
+        }
+        loading.reset();
         throw;
     }
-    if (--form->busy_ == 0 && form->deleteWhenIdle_)
-        form->destroyLater();
 }
 
 void Forms::showForm(Form* form)
@@ -261,12 +285,62 @@ void Forms::unload(Form* form)
         if (below)
             below->activateWindow();
     }
-    if (form->isBusy())
-        form->deleteWhenIdle_ = true;
-    else
-        form->destroyLater();
+    destroyWhenIdle(form);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void Forms::destroyWhenIdle(Form* form)
+{
+    if (running() > 0)
+        awaitingDestruction().emplace_back(form);
+    else
+        form->destroyLater();
+}
+
+int Forms::handlersRunning()
+{
+    return running();
+}
+
+void Forms::handlerStarted()
+{
+    ++running();
+}
+
+void Forms::handlerEnded()
+{
+    if (--running() > 0)
+        return;
+    // No handler of any window is on the stack now: nothing unloaded meanwhile
+    // is still in use, and no nested event loop of a handler runs.
+    for (const QPointer<Form>& form : std::exchange(awaitingDestruction(), {})) {
+        if (form)
+            form->destroyLater();
+    }
+    if (std::function<void()> unloadAll = std::exchange(programEnd().unloadAll, {})) {
+        unloadAll();
+        programEnd().requested = false;
+    }
+}
+
+void Forms::endWhenIdle(std::function<void()> unloadAll)
+{
+    Ending& end = programEnd();
+    if (end.requested)
+        return;
+    end.requested = true;
+    if (running() > 0) {
+        end.unloadAll = std::move(unloadAll);
+        return;
+    }
+    unloadAll();
+    end.requested = false;
+}
+
+bool Forms::ending()
+{
+    return programEnd().requested;
 }
 
 std::vector<Form*> Forms::loaded()

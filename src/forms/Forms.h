@@ -2,6 +2,7 @@
 
 #include "forms/Form.h"
 
+#include <functional>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -56,6 +57,14 @@ public:
     // Loaded windows in the order they were loaded.
     static std::vector<Form*> loaded();
 
+    // How many handlers of windows are running (see Form::BusyScope).
+    static int handlersRunning();
+    // The program's end: from now on ending() holds, so work in progress stops
+    // at its next step and starts nothing new; `unloadAll` runs once no handler
+    // of any window runs any more (at once when none does).
+    static void endWhenIdle(std::function<void()> unloadAll);
+    static bool ending();
+
     // The area that holds child windows; without one (some tests) they show top-level.
     static void setMdiArea(QMdiArea* area);
     static QMdiArea* mdiArea();
@@ -65,6 +74,11 @@ public:
 
 private:
     static void placeOverMainWindow(Form* form);
+    friend class Form;
     static Form* lookup(std::type_index type);
     static void load(std::type_index type, Form* form);
+    static void handlerStarted();
+    static void handlerEnded();
+    // Destroys an unloaded window, once no handler runs.
+    static void destroyWhenIdle(Form* form);
 };

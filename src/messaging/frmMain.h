@@ -93,6 +93,8 @@ public:
     // scheduler also calls directly, and the resend of the numbers that failed.
     void cmdSendMsg_Click();
     void Command3_Click();
+    // A send or resend is running (one that is ending included).
+    static bool sending();
     // The same checks as the send, then the scheduler (frmMainSchedule.cpp).
     void btnsd_Click();
     // Entry k is the (k+1)-th recipient of the latest group send.
@@ -229,6 +231,9 @@ private:
     // chosen, each refusal in its box: nullopt after a refusal, else whether a group
     // is chosen (frmMainSchedule.cpp).
     std::optional<bool> sendStartChecks();
+    // What the operator can do when the SIM wants its PIN: this window has no
+    // box for it (frmMainPhoneLink.cpp).
+    QString pinAdvice();
     void showCharactersLeft(const MessageEditor* editor);
     void warnWhenFull();
 };

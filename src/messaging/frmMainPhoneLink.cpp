@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 
+#include <functional>
+
 using platform::MsgAnswer;
 using platform::MsgBox;
 using platform::MsgButtons;
@@ -70,12 +72,26 @@ void frmMain::connectPhoneLink()
 void frmMain::cmdOpenCOMPort_Click()
 {
     BusyScope busy(this);
-    if (objsms->Connect()) {
+    const bool connected = objsms->Connect();
+    // Exit came while the phone was asked: no box holds the program's end.
+    if (Forms::ending())
+        return;
+    if (connected) {
         MsgBox(QStringLiteral("Connected to ") + objsms->Model(), MsgButtons::OK, MsgIcon::Information, kTitle);
         lblphone->setText(kConnectedTo + objsms->Model());
     } else {
-        MsgBox(QStringLiteral("Error: ") + objsms->LastErrorText(), MsgButtons::OK, MsgIcon::Information, kTitle);
+        QString text = QStringLiteral("Error: ") + objsms->LastErrorText();
+        if (SmsLibrary::pinNeeded(objsms->LastError()))
+            text += QStringLiteral("\n\n") + pinAdvice();
+        MsgBox(text, MsgButtons::OK, MsgIcon::Information, kTitle);
     }
+}
+
+QString frmMain::pinAdvice()
+{
+    return QStringLiteral("This window has no box for the PIN: enter the PIN in a phone, or have it entered once "
+                          "with kesta-send --port %1 --pin <PIN> --info. Then connect again.")
+        .arg(objsms->Port());
 }
 
 void frmMain::cmdCloseCOMPort_Click()
@@ -92,6 +108,8 @@ void frmMain::cmdCloseCOMPort_Click()
 
 void frmMain::Form_Activate()
 {
+    if (Forms::ending())
+        return;
     BusyScope busy(this);
     if (objsms->Connect())
         lblphone->setText(kConnectedTo + objsms->Model());
@@ -100,7 +118,10 @@ void frmMain::Form_Activate()
 void frmMain::btnsa_Click()
 {
     BusyScope busy(this);
-    if (objsms->Connect()) {
+    const bool connected = objsms->Connect();
+    if (Forms::ending())
+        return;
+    if (connected) {
         const QString question = objsms->Model() + QStringLiteral(" Already connected to ") + objsms->Port() +
                                  QStringLiteral("\nDo you want to Connect another phone ?");
         if (MsgBox(question, MsgButtons::OKCancel, MsgIcon::None) == MsgAnswer::Cancel)
@@ -117,15 +138,24 @@ void frmMain::cmdModemInformation_Click()
     frmModemInfo& info = Forms::show<frmModemInfo>();
     BusyScope filling(&info);
     info.setWindowTitle(QStringLiteral("Please wait..."));
-    info.txtBatteryLevel->setText(QString::number(objsms->BatteryLevel()));
-    info.txtIMEI->setText(objsms->Imei());
-    info.txtIMSI->setText(objsms->Imsi());
-    info.txtManufacturer->setText(objsms->Manufacturer());
-    info.txtModel->setText(objsms->Model());
-    info.txtFirmware->setText(objsms->Firmware());
-    info.txtSignalStrength->setText(QString::number(objsms->SignalStrength()));
-    info.txtNetworkInfo->setText(objsms->NetworkInfo());
-    info.txtSMSSupported->setText(objsms->SmsSupported() ? QStringLiteral("True") : QStringLiteral("False"));
+    SmsLibrary& lib = *objsms;
+    const std::function<void()> steps[] = {
+        [&] { info.txtBatteryLevel->setText(QString::number(lib.BatteryLevel())); },
+        [&] { info.txtIMEI->setText(lib.Imei()); },
+        [&] { info.txtIMSI->setText(lib.Imsi()); },
+        [&] { info.txtManufacturer->setText(lib.Manufacturer()); },
+        [&] { info.txtModel->setText(lib.Model()); },
+        [&] { info.txtFirmware->setText(lib.Firmware()); },
+        [&] { info.txtSignalStrength->setText(QString::number(lib.SignalStrength())); },
+        [&] { info.txtNetworkInfo->setText(lib.NetworkInfo()); },
+        [&] { info.txtSMSSupported->setText(lib.SmsSupported() ? QStringLiteral("True") : QStringLiteral("False")); },
+    };
+    // Each answer is awaited; closing either window, or Exit, asks the phone nothing more.
+    for (const auto& step : steps) {
+        if (info.isUnloaded() || isUnloaded() || Forms::ending())
+            return;
+        step();
+    }
     info.setWindowTitle(QStringLiteral("Modem Information"));
 }
 

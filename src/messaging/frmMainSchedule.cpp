@@ -7,6 +7,7 @@
 #include "forms/Forms.h"
 #include "messaging/MessageEditor.h"
 #include "messaging/frmsdul.h"
+#include "phone/frmautodetect.h"
 #include "phone/SmsLibrary.h"
 #include "platform/Dialogs.h"
 #include "platform/NumericText.h"
@@ -21,15 +22,42 @@ using platform::MsgBox;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
+namespace {
+
+// The phone answers one request at a time: a send asked for while it is busy
+// is told so, rather than that no phone is connected.
+void phoneBusy()
+{
+    MsgBox(frmautodetect::scanning()
+               ? QStringLiteral("The phone is busy: automatic detection is scanning the ports for phones. Try "
+                                "again once the scan has ended.")
+               : QStringLiteral("The phone is busy with another request (connecting, or reading its "
+                                "information). Try again in a moment."),
+           MsgButtons::OK, MsgIcon::Information);
+}
+
+}  // namespace
+
 std::optional<bool> frmMain::sendStartChecks()
 {
+    if (frmautodetect::scanning() || SmsLibrary::exchanging()) {
+        phoneBusy();
+        return std::nullopt;
+    }
     const bool connected = objsms->Connect();
-    // Closed while the phone was asked: nothing is sent or scheduled from a closed window.
-    if (isUnloaded())
+    // Closed while the phone was asked, or the program ends: nothing is sent or scheduled.
+    if (isUnloaded() || Forms::ending())
         return std::nullopt;
     if (!connected) {
-        MsgBox(QStringLiteral("Please connect mobile phone first to send sms."), MsgButtons::OK,
-               MsgIcon::Critical);
+        const int error = objsms->LastError();
+        if (SmsLibrary::busy(error)) {
+            phoneBusy();
+            return std::nullopt;
+        }
+        QString text = QStringLiteral("Please connect mobile phone first to send sms.");
+        if (SmsLibrary::pinNeeded(error))
+            text += QStringLiteral("\n\n") + objsms->LastErrorText() + QStringLiteral("\n\n") + pinAdvice();
+        MsgBox(text, MsgButtons::OK, MsgIcon::Critical);
         return std::nullopt;
     }
     if (trimBlanks(txtUnicode->Text()).isEmpty()) {
@@ -58,6 +86,5 @@ void frmMain::btnsd_Click()
             return;
         }
     }
-    frmsdul& scheduler = Forms::show<frmsdul>();
-    scheduler.setFocus();
+    frmsdul::showAtOperatorsRequest();
 }

@@ -33,7 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <stdexcept>
+#include <exception>
 
 using platform::MsgAnswer;
 using platform::MsgBox;
@@ -43,6 +43,8 @@ using platform::MsgIcon;
 namespace {
 
 const QString kTitle = platform::defaultTitle();
+// The number of a failed-list item whose text says more than its number.
+constexpr int kNumberRole = Qt::UserRole;
 
 // One send or resend at a time. Events run while one does: the scheduler, or a
 // click on a send window that the progress window's closing enabled again,
@@ -75,6 +77,22 @@ QString progressLine(qint32 m, qint32 n, qint32 s, qint32 f)
         .arg(f);
 }
 
+// What became of one message.
+struct Result {
+    enum Kind { Sent, Failed, MaybeSent };
+    Kind kind = Failed;
+    int error = 0;
+    QString why;  // MaybeSent: the library's own words
+    bool sent() const { return kind == Sent; }
+};
+
+// A number a batch did not send. Its record lists it with the failures; when
+// the phone took the message and never answered, `mayHaveBeenSent` says so.
+struct NotSent {
+    QString number;
+    QString mayHaveBeenSent;
+};
+
 // The sms_counter row of one batch: added by its first message, then kept up
 // to date. The row is found again by its own id, so a row added or removed
 // meanwhile by another window never takes the counts of this batch.
@@ -96,11 +114,12 @@ public:
     BatchRecord& operator=(const BatchRecord&) = delete;
 
     // Throws db::Error when the record cannot be written.
-    void add(bool sent, const QString& number)
+    void add(const Result& result, const QString& number)
     {
+        const bool sent = result.sent();
         // Kept first: a failure that cannot be recorded is still offered for resending.
         if (!sent)
-            failed_ << number;
+            failed_ << NotSent{number, result.kind == Result::MaybeSent ? result.why : QString()};
         if (!id_) {
             if (const std::optional<db::Reset> reset = db::newestReset())
                 resetId_ = reset->id;
@@ -123,12 +142,12 @@ public:
 
     // The numbers that failed, in sending order: what the record holds, at hand
     // even when it cannot be read back.
-    const QStringList& failed() const { return failed_; }
+    const QList<NotSent>& failed() const { return failed_; }
 
 private:
     QString msg_;
     QString grp_;
-    QStringList failed_;
+    QList<NotSent> failed_;
     std::optional<qint32> id_;
     std::optional<qint32> resetId_;
 };
@@ -142,11 +161,27 @@ void applyMessageSettings(frmMain& w)
     lib.setValidityPeriod(w.txtValidityPeriod->text() + w.cboValidity->currentText().left(2));
 }
 
+// What the library says of the message it was just given.
+Result outcome(const SmsLibrary& lib)
+{
+    Result r;
+    r.error = lib.LastError();
+    if (r.error == 0) {
+        r.kind = Result::Sent;
+        return r;
+    }
+    if (lib.mayHaveBeenSent(r.error)) {
+        r.kind = Result::MaybeSent;
+        r.why = lib.LastErrorText();
+    }
+    return r;
+}
+
 // Sends one message to the number in txtPhoneNo by the chosen message type:
 // `text` as a Unicode message, `plainText` as a 7/8-bit message or WAP push.
-// True when the library reports it sent; nullopt when a WAP push does not fit
-// (the operator has been told and the batch ends).
-std::optional<bool> sendMessage(frmMain& w, const QString& text, const QString& plainText)
+// nullopt when a WAP push does not fit (the operator has been told and the
+// batch ends).
+std::optional<Result> sendMessage(frmMain& w, const QString& text, const QString& plainText)
 {
     SmsLibrary& lib = *w.objsms;
     const bool report = frmMain::value(w.chkDeliveryReport) == 1;
@@ -168,26 +203,48 @@ std::optional<bool> sendMessage(frmMain& w, const QString& text, const QString& 
     } else {
         lib.SendSms(w.optUnicode->isChecked() ? text : plainText, w.txtPhoneNo->text(), report, alert);
     }
-    return lib.LastError() == 0;
+    return outcome(lib);
+}
+
+// A message that may have gone out reads so, in the library's words.
+QString possiblySent(const QString& to, const QString& why)
+{
+    return QStringLiteral("Possibly Sent to ") + to + QStringLiteral(" - ") + why;
 }
 
 // Lists the numbers not sent in the failed frame, each ticked for resending
-// unless it reads as a number below 10.
-void fillFailedList(frmMain& w, const QStringList& numbers)
+// unless it reads as a number below 10. One that may have been sent says so
+// and is left unticked: it is sent again only if the operator ticks it.
+void fillFailedList(frmMain& w, const QList<NotSent>& numbers)
 {
     w.List3->setUpdatesEnabled(false);
-    for (const QString& entry : numbers) {
-        auto* item = new QListWidgetItem(entry);
+    for (const NotSent& entry : numbers) {
+        const bool unknown = !entry.mayHaveBeenSent.isEmpty();
+        auto* item = new QListWidgetItem(unknown ? entry.number + QStringLiteral(" - ") + entry.mayHaveBeenSent
+                                                 : entry.number);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        const std::optional<double> value = numberIn(entry);
-        item->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
+        if (unknown) {
+            item->setData(kNumberRole, entry.number);
+            item->setToolTip(entry.mayHaveBeenSent);
+            item->setCheckState(Qt::Unchecked);
+        } else {
+            const std::optional<double> value = numberIn(entry.number);
+            item->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
+        }
         w.List3->addItem(item);
     }
     w.List3->setUpdatesEnabled(true);
 }
 
+// The number a failed-list item stands for.
+QString failedNumber(const QListWidgetItem* item)
+{
+    const QVariant own = item->data(kNumberRole);
+    return own.isValid() ? own.toString() : frmMain::trimBlanks(item->text());
+}
+
 // The failed frame after a batch: shown with the numbers not sent, else hidden.
-void showFailures(frmMain& w, const QStringList& notSent)
+void showFailures(frmMain& w, const QList<NotSent>& notSent)
 {
     w.Frame1->hide();
     w.List3->clear();
@@ -246,13 +303,21 @@ public:
 
     frmSMSSend& progress() { return progress_; }
 
-    void addResult(bool sent, const QString& item, qint32 successes)
+    void addResult(const Result& result, const QString& item, qint32 successes)
     {
-        progress_.List3->addItem(
-            (sent ? QStringLiteral("Successfully Sent to ") : QStringLiteral("Not Sent to... ")) + item);
-        // After failures this is an earlier line, not the success just added.
-        if (sent)
+        switch (result.kind) {
+        case Result::Sent:
+            progress_.List3->addItem(QStringLiteral("Successfully Sent to ") + item);
+            // After failures this is an earlier line, not the success just added.
             selected_ = successes - 1;
+            break;
+        case Result::Failed:
+            progress_.List3->addItem(QStringLiteral("Not Sent to... ") + item);
+            break;
+        case Result::MaybeSent:
+            progress_.List3->addItem(possiblySent(item, result.why));
+            break;
+        }
     }
 
     // The bar's own setValue repaints at once; its change waits for the next
@@ -293,15 +358,18 @@ private:
 // A message went out (or failed) and its record could not be written: the
 // operator is told which, the batch stops before its next recipient, and both
 // windows come back with every number not sent offered for resending.
-void stopUnrecorded(frmMain& w, frmSMSSend& progress, bool sent, const QString& number, const QString& name,
-                    const db::Error& error, const QStringList& notSent)
+void stopUnrecorded(frmMain& w, frmSMSSend& progress, const Result& result, const QString& number,
+                    const QString& name, const db::Error& error, const QList<NotSent>& notSent)
 {
     progress.cmdclose->setEnabled(true);
     w.setEnabled(true);
     showFailures(w, notSent);
     const QString who = name.isEmpty() ? number : QStringLiteral("%1 (%2)").arg(number, name);
-    const QString what = sent ? QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who)
-                              : QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
+    QString what = QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
+    if (result.kind == Result::Sent)
+        what = QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who);
+    else if (result.kind == Result::MaybeSent)
+        what = QStringLiteral("The message to %1 may have been sent, and that could not be recorded.").arg(who);
     MsgBox(what + QStringLiteral("\n\nError %1: %2\n\nSending has stopped. The numbers not sent are listed "
                                  "for resending.")
                       .arg(error.number())
@@ -323,7 +391,7 @@ bool mayGoOn(frmMain& w, BatchView& view)
 {
     for (;;) {
         view.runEvents();
-        if (Module1::StopSending != 0 || w.isUnloaded())
+        if (Module1::StopSending != 0 || w.isUnloaded() || Forms::ending())
             return false;
         if (Module1::SendingRunning != 0)
             return true;
@@ -357,8 +425,14 @@ void sendInstant(frmMain& w)
     QString why;
     if (!Module1::ShutdownMode.isEmpty() && !Module1::RunShutdownCommand(Module1::ShutdownMode, &why))
         MsgBox(why, MsgButtons::OK, MsgIcon::Critical, kTitle);
-    if (lib.LastError() == 0)
+    // Exit came while the phone was asked: the program ends without a box to answer.
+    if (Forms::ending())
+        return;
+    const Result sent = outcome(lib);
+    if (sent.sent())
         MsgBox(QStringLiteral("Massege Sent to ") + typed, MsgButtons::OK, MsgIcon::Information);
+    else if (sent.kind == Result::MaybeSent)
+        MsgBox(possiblySent(typed, sent.why), MsgButtons::OK, MsgIcon::Information);
     else
         MsgBox(QStringLiteral("Sendig Failed to ") + typed, MsgButtons::OK, MsgIcon::Information);
 }
@@ -431,10 +505,10 @@ void sendToGroup(frmMain& w)
             progress.Label10->setText(progressLine(p + 1, n, s, f));
             applyMessageSettings(w);
             sending = true;
-            const std::optional<bool> sent = sendMessage(w, unicodeText, plainText);
+            const std::optional<Result> sent = sendMessage(w, unicodeText, plainText);
             if (!sent)
                 return;
-            if (*sent) {
+            if (sent->sent()) {
                 ++s;
                 w.Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
             } else {
@@ -448,9 +522,9 @@ void sendToGroup(frmMain& w)
             try {
                 record.add(*sent, w.txtPhoneNo->text());
             } catch (const db::Error& error) {
-                QStringList notSent = record.failed();
+                QList<NotSent> notSent = record.failed();
                 for (qint32 j = k; j < n; ++j)
-                    notSent << frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile);
+                    notSent << NotSent{frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile), {}};
                 stopUnrecorded(w, progress, *sent, w.txtPhoneNo->text(), recipient.name, error, notSent);
                 return;
             }
@@ -463,30 +537,45 @@ void sendToGroup(frmMain& w)
         const bool stopped = Module1::StopSending != 0;
 
         progress.showEndOfBatch(f > 0);
-        // Every message is out: a log-off or shut-down that cannot be done is
-        // told, and the batch ends as usual.
-        QString why;
-        if (!stopped && Module1::ShutdownMode.length() == 1 &&
-            !Module1::RunShutdownCommand(Module1::ShutdownMode, &why)) {
-            MsgBox(why, MsgButtons::OK, MsgIcon::Critical, kTitle);
-            if (w.isUnloaded())
-                return leftWithoutSendWindow(w, progress);
-        }
+        // A command that cannot be started still lets the batch end: the
+        // windows come back and the failures are listed before the operator is told why.
+        QString noShutdown;
+        if (!stopped && Module1::ShutdownMode.length() == 1)
+            Module1::RunShutdownCommand(Module1::ShutdownMode, &noShutdown);
         progress.cmdclose->setEnabled(true);
         w.setEnabled(true);
         showFailures(w, record.failed());
         showPeriodSum(w);
+        if (!noShutdown.isEmpty())
+            MsgBox(noShutdown, MsgButtons::OK, MsgIcon::Critical, kTitle);
     } catch (const std::exception&) {
         if (!sending)
             throw;
     }
 }
 
+// A send asked for while the last batch still waits for the phone's answer
+// to its message (its progress window closed meanwhile).
+void stillEnding(const QString& button)
+{
+    MsgBox(QStringLiteral("The last batch is still ending: it stops once the phone has answered for the message "
+                          "it is sending. Press \"%1\" again then.")
+               .arg(button),
+           MsgButtons::OK, MsgIcon::Information, kTitle);
+}
+
 }  // namespace
+
+bool frmMain::sending()
+{
+    return sendRunning;
+}
 
 void frmMain::cmdSendMsg_Click()
 {
     if (sendRunning)
+        return stillEnding(cmdSendMsg->Caption());
+    if (Forms::ending())
         return;
     RunningSend running;
     BusyScope busy(this);
@@ -504,6 +593,8 @@ void frmMain::cmdSendMsg_Click()
 void frmMain::Command3_Click()
 {
     if (sendRunning)
+        return stillEnding(Command3->Caption());
+    if (Forms::ending())
         return;
     RunningSend running;
     BusyScope busy(this);
@@ -528,29 +619,32 @@ void frmMain::Command3_Click()
     qint32 f = 0;
     qint32 p = 0;
     bool sending = false;
+    // Some message failed for want of a connected phone: the operator is told how to connect it.
+    bool noPhone = false;
     BatchView view(progress);
     try {
         for (qint32 i = 0; i < n && i < List3->count(); ++i) {
             view.runEvents();
-            if (isUnloaded())
+            if (isUnloaded() || Forms::ending())
                 return leftWithoutSendWindow(*this, progress);
             const QListWidgetItem* item = List3->item(i);
             if (item->checkState() != Qt::Checked)
                 continue;
-            const QString listed = item->text();
-            const QString number = trimBlanks(listed);
+            const QString number = failedNumber(item);
             txtPhoneNo->setText(number);
-            progress.labTo->setText(QStringLiteral("Sending Message to : ") + listed);
+            progress.labTo->setText(QStringLiteral("Sending Message to : ") +
+                                    (item->data(kNumberRole).isValid() ? number : item->text()));
             applyMessageSettings(*this);
             sending = true;
-            const std::optional<bool> sent = sendMessage(*this, text, text);
+            const std::optional<Result> sent = sendMessage(*this, text, text);
             if (!sent)
                 return;
-            if (*sent) {
+            if (sent->sent()) {
                 ++s;
                 Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
             } else {
                 ++f;
+                noPhone = noPhone || (sent->kind == Result::Failed && SmsLibrary::notConnected(sent->error));
             }
             progress.Label10->setText(progressLine(p + 1, n, s, f));
             view.addResult(*sent, number, s);
@@ -559,17 +653,17 @@ void frmMain::Command3_Click()
             try {
                 record.add(*sent, number);
             } catch (const db::Error& error) {
-                QStringList notSent = record.failed();
+                QList<NotSent> notSent = record.failed();
                 for (qint32 j = i + 1; j < List3->count(); ++j) {
                     if (List3->item(j)->checkState() == Qt::Checked)
-                        notSent << trimBlanks(List3->item(j)->text());
+                        notSent << NotSent{failedNumber(List3->item(j)), {}};
                 }
                 stopUnrecorded(*this, progress, *sent, number, QString(), error, notSent);
                 return;
             }
         }
         view.runEvents(true);
-        if (isUnloaded())
+        if (isUnloaded() || Forms::ending())
             return leftWithoutSendWindow(*this, progress);
 
         // Failures are not reported as a success: the box names them.
@@ -578,9 +672,12 @@ void frmMain::Command3_Click()
                    kTitle);
         else
             MsgBox(QStringLiteral("Message sent to %1 of %2 numbers; sending failed to %3.")
-                       .arg(s)
-                       .arg(p)
-                       .arg(f),
+                           .arg(s)
+                           .arg(p)
+                           .arg(f) +
+                       (noPhone ? QStringLiteral("\n\nThe phone is not connected: press \"Open\" to connect it, "
+                                                 "then \"Re-send\".")
+                                : QString()),
                    MsgButtons::OK, MsgIcon::Information, kTitle);
         progress.cmdclose->setEnabled(true);
         setEnabled(true);

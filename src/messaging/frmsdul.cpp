@@ -7,11 +7,12 @@
 #include "forms/Forms.h"
 #include "forms/WindowParts.h"
 #include "messaging/frmMain.h"
+#include "phone/SmsLibrary.h"
+#include "phone/frmautodetect.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/NumericText.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -79,23 +80,23 @@ std::optional<qint16> wholeNumberUpTo(const QString& text, int last)
     return qint16(whole);
 }
 
-// Whether a window is running a send, a resend, a scan or a phone call. A tick
-// then does nothing, as the timer could not have ticked while that work held the thread.
+// A send, a resend, a port scan or an exchange with the phone is under way. A
+// tick then does nothing, as the timer could not have ticked while that work
+// held the thread. A handler that merely shows a box is no such work.
 bool jobRunning()
 {
-    for (Form* form : Forms::loaded()) {
-        if (form->isBusy())
-            return true;
-    }
-    return false;
+    return frmMain::sending() || frmautodetect::scanning() || SmsLibrary::exchanging() || Forms::ending();
 }
 
 // A box is up: a schedule that falls due waits for it to close, as a send must
 // not start inside a box's event loop.
 bool boxUp()
 {
-    return QApplication::activeModalWidget() != nullptr;
+    return platform::boxUp();
 }
+
+// Set while the operator's own command shows the window.
+bool operatorOpens = false;
 
 void enable(std::initializer_list<QWidget*> inputs, bool on)
 {
@@ -174,14 +175,35 @@ void frmsdul::Form_Unload()
     tmralarm->stop();
 }
 
+void frmsdul::showAtOperatorsRequest()
+{
+    operatorOpens = true;
+    frmsdul& scheduler = Forms::show<frmsdul>();
+    operatorOpens = false;
+    scheduler.setFocus();
+}
+
 void frmsdul::Form_Activate()
 {
+    // The how-to is for the operator who turns to this window: by its command,
+    // or by clicking or switching to it himself (no handler of any window runs
+    // then). Not while it fires or is busy, nor when a window that closed or
+    // was disabled handed it the activation.
+    const bool operators = operatorOpens || Forms::handlersRunning() == 0;
+    if (!operators || isBusy() || Forms::ending())
+        return pickerToNow();
+    BusyScope busy(this);
     MsgBox(QStringLiteral("To use scheduler first follow the steps \n\n"
                           "1. go to file->Send SMS\n"
                           "2. Connect Phone\n"
                           "3. Select Template or Write SMS\n"
                           "4. Select Group to send SMS or select Instant SMS"),
            MsgButtons::OK, MsgIcon::Information);
+    pickerToNow();
+}
+
+void frmsdul::pickerToNow()
+{
     if (isUnloaded() || tmralarm->isActive())
         return;
     const QDateTime now = nowToTheSecond();

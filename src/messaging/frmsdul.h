@@ -21,6 +21,8 @@ public:
     void Form_Load() override;
     void Form_Unload() override;
     void Form_Activate() override;
+    // Shows the window because the operator asked for it: its activation tells how to use it.
+    static void showAtOperatorsRequest();
 
     void chksdl_Click();
     void chktmr_Click();
@@ -61,6 +63,8 @@ public:
 
 private:
     void shutdownBoxClicked(QCheckBox* box, QCheckBox* other, const QString& letter);
+    // The picker starts at the activation's second, unless the alarm is armed.
+    void pickerToNow();
     // Runs the send the operator prepared, inside the tick that fired.
     void fire(QTimer* timer);
 

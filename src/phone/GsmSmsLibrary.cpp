@@ -13,6 +13,14 @@ GsmSmsLibrary::~GsmSmsLibrary()
         m_modem->abandon();
 }
 
+// Runs a call that waits for the phone, counted as an exchange meanwhile.
+template <class Call>
+auto GsmSmsLibrary::asking(Call call)
+{
+    const Exchange waiting;
+    return call();
+}
+
 void GsmSmsLibrary::settingsRead() const
 {
     if (!m_modem->isBusy())
@@ -101,19 +109,20 @@ void GsmSmsLibrary::setWapPushAction(int action) { m_modem->setWapPushAction(act
 int GsmSmsLibrary::LastError() const { return m_modem->lastError(); }
 QString GsmSmsLibrary::LastErrorText() const { return m_modem->lastErrorText(); }
 QString GsmSmsLibrary::Version() { return gsm::Modem::version(); }
-QString GsmSmsLibrary::Imei() { return m_modem->imei(); }
-QString GsmSmsLibrary::Imsi() { return m_modem->imsi(); }
-QString GsmSmsLibrary::Manufacturer() { return m_modem->manufacturer(); }
+QString GsmSmsLibrary::Imei() { return asking([this] { return m_modem->imei(); }); }
+QString GsmSmsLibrary::Imsi() { return asking([this] { return m_modem->imsi(); }); }
+QString GsmSmsLibrary::Manufacturer() { return asking([this] { return m_modem->manufacturer(); }); }
 QString GsmSmsLibrary::Model() { return m_modem->model(); }
-QString GsmSmsLibrary::Firmware() { return m_modem->firmware(); }
-QString GsmSmsLibrary::NetworkInfo() { return m_modem->networkInfo(); }
-int GsmSmsLibrary::BatteryLevel() { return m_modem->batteryLevel(); }
-int GsmSmsLibrary::SignalStrength() { return m_modem->signalStrength(); }
-bool GsmSmsLibrary::SmsSupported() { return m_modem->smsSupported(); }
+QString GsmSmsLibrary::Firmware() { return asking([this] { return m_modem->firmware(); }); }
+QString GsmSmsLibrary::NetworkInfo() { return asking([this] { return m_modem->networkInfo(); }); }
+int GsmSmsLibrary::BatteryLevel() { return asking([this] { return m_modem->batteryLevel(); }); }
+int GsmSmsLibrary::SignalStrength() { return asking([this] { return m_modem->signalStrength(); }); }
+bool GsmSmsLibrary::SmsSupported() { return asking([this] { return m_modem->smsSupported(); }); }
 int GsmSmsLibrary::WapPushFits() const { return m_modem->wapPushFits(); }
 
 bool GsmSmsLibrary::Connect()
 {
+    const Exchange connecting;
     m_modem->setProgramFolder(platform::programFolder());
     return m_modem->connectPhone();
 }
@@ -122,6 +131,7 @@ bool GsmSmsLibrary::Disconnect() { return m_modem->disconnectPhone(); }
 
 void GsmSmsLibrary::SendSms(const QString& text, const QString& number, bool deliveryReport, bool alert)
 {
+    const Exchange sending;
     m_modem->sendSms(text, number, deliveryReport, alert);
 }
 
@@ -131,6 +141,13 @@ void GsmSmsLibrary::PrepareWapPush(const QString& number, const QString& text, c
     m_modem->prepareWapPush(number, text, address, deliveryReport);
 }
 
-void GsmSmsLibrary::SendWapPush() { m_modem->sendWapPush(); }
+void GsmSmsLibrary::SendWapPush()
+{
+    const Exchange sending;
+    m_modem->sendWapPush();
+}
 
-QString GsmSmsLibrary::SendCommand(const QString& command) { return m_modem->sendCommand(command); }
+QString GsmSmsLibrary::SendCommand(const QString& command)
+{
+    return asking([&] { return m_modem->sendCommand(command); });
+}

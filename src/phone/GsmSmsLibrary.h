@@ -74,6 +74,8 @@ private:
     // Reading the settings back is a success of its own: an earlier failure
     // must not be reported again as if the reading had failed.
     void settingsRead() const;
+    template <class Call>
+    auto asking(Call call);
 
     std::shared_ptr<gsm::Modem> m_modem;
 };

@@ -1,5 +1,6 @@
 #include "phone/SmsLibrary.h"
 
+#include "gsm/Errors.h"
 #include "phone/GsmSmsLibrary.h"
 
 namespace {
@@ -8,7 +9,52 @@ SmsLibraryFactory& installedFactory()
     static SmsLibraryFactory factory;
     return factory;
 }
+
+int& callsWaiting()
+{
+    static int calls = 0;
+    return calls;
+}
 }  // namespace
+
+bool SmsLibrary::mayHaveBeenSent(int lastError) const
+{
+    // A link lost after the phone took the message has the code of any lost
+    // link; only its text tells that the message may be out.
+    return lastError == gsm::MaybeSent ||
+           (lastError == gsm::LinkLost &&
+            LastErrorText().contains(QLatin1String("may have been sent"), Qt::CaseInsensitive));
+}
+
+bool SmsLibrary::notConnected(int lastError)
+{
+    return lastError == gsm::NotConnected || lastError == gsm::LinkLost;
+}
+
+bool SmsLibrary::pinNeeded(int lastError)
+{
+    return lastError == gsm::PinRequired || lastError == gsm::PinWrong;
+}
+
+bool SmsLibrary::busy(int lastError)
+{
+    return lastError == gsm::Busy;
+}
+
+bool SmsLibrary::exchanging()
+{
+    return callsWaiting() > 0;
+}
+
+SmsLibrary::Exchange::Exchange()
+{
+    ++callsWaiting();
+}
+
+SmsLibrary::Exchange::~Exchange()
+{
+    --callsWaiting();
+}
 
 void setSmsLibraryFactory(SmsLibraryFactory factory)
 {

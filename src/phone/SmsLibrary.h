@@ -76,6 +76,30 @@ public:
                                 bool deliveryReport, bool flag) = 0;
     virtual void SendWapPush() = 0;
     virtual QString SendCommand(const QString& command) = 0;
+
+    // What a LastError means to the windows.
+    // The phone took the message (or a part of it) and its answer never came:
+    // it may have gone out, so it is not sent again unless the operator says so.
+    bool mayHaveBeenSent(int lastError) const;
+    // No phone is connected, or its link was lost.
+    static bool notConnected(int lastError);
+    // The SIM wants a PIN that was not set, or refused the one set.
+    static bool pinNeeded(int lastError);
+    // Another call still waits for the phone.
+    static bool busy(int lastError);
+
+    // Whether a call of any library object is waiting for its phone now.
+    static bool exchanging();
+
+protected:
+    // Held by an implementation while a call waits for the phone.
+    class Exchange {
+    public:
+        Exchange();
+        ~Exchange();
+        Exchange(const Exchange&) = delete;
+        Exchange& operator=(const Exchange&) = delete;
+    };
 };
 
 // Makes the library object for a newly loaded send window. The application uses

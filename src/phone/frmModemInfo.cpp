@@ -78,7 +78,8 @@ void frmModemInfo::Form_Load()
 {
     SmsLibrary& objsms = *Forms::get<frmMain>().objsms;
     // Each use asks the phone again, as the level may change in between.
-    if (objsms.BatteryLevel() != 0) {
+    // Exit during the first answer asks nothing more.
+    if (objsms.BatteryLevel() != 0 && !Forms::ending()) {
         scroll->setWidth(barWidth(objsms.BatteryLevel()));
         percent->setText(QString::number(objsms.BatteryLevel()) + QStringLiteral(" %"));
     } else {

@@ -75,7 +75,8 @@ void frmautodetect::Form_Load()
     const RunningScan counted;
     frmdetect& window = Forms::get<frmdetect>();
     BusyScope shown(&window);
-    const auto stopped = [&] { return isUnloaded() || window.isUnloaded(); };
+    // Stopped, either window closed, or the program ending.
+    const auto stopped = [&] { return isUnloaded() || window.isUnloaded() || Forms::ending(); };
 
     window.List1->clear();
     for (qint32 n = kFirstPort; n <= kLastPort; ++n) {

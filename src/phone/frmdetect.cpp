@@ -116,8 +116,8 @@ void frmdetect::btnstartdf_Click()
 
 void frmdetect::rsttimer_Timer()
 {
-    // Ticks that come while a scan waits on a port do not start another one.
-    if (frmautodetect::scanning())
+    // Ticks that come while a scan waits on a port, or while the program ends, start no scan.
+    if (frmautodetect::scanning() || Forms::ending())
         return;
     BusyScope busy(this);
     try {
@@ -159,7 +159,11 @@ void frmdetect::btnsf_Click()
 
     const QString port = Module1::DetectedPorts.value(entry);
     main.objsms->setPort(port);
-    if (!main.objsms->Connect()) {
+    const bool connected = main.objsms->Connect();
+    // Exit came while the phone was asked: no box holds the program's end.
+    if (Forms::ending())
+        return;
+    if (!connected) {
         MsgBox(QStringLiteral("error connecting phone. Please use another phone or Try connecting manually "
                               "using serial port settings."),
                MsgButtons::OK, MsgIcon::Critical);

@@ -163,6 +163,56 @@ Dialogs*& installed()
     return current;
 }
 
+int& boxesUp()
+{
+    static int up = 0;
+    return up;
+}
+
+// Counts the boxes that are up, whichever dialogs show them.
+class CountedDialogs final : public Dialogs {
+public:
+    MsgAnswer msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override
+    {
+        const Up up;
+        return current().msgBox(text, buttons, icon, title);
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& defaultText) override
+    {
+        const Up up;
+        return current().inputBox(prompt, title, defaultText);
+    }
+    QString openFile(const QString& title, const QString& folder, const QString& filter) override
+    {
+        const Up up;
+        return current().openFile(title, folder, filter);
+    }
+    QString saveFile(const QString& title, const QString& folder, const QString& filter,
+                     QString* chosenFilter) override
+    {
+        const Up up;
+        return current().saveFile(title, folder, filter, chosenFilter);
+    }
+    QString chooseFolder(const QString& title, const QString& folder) override
+    {
+        const Up up;
+        return current().chooseFolder(title, folder);
+    }
+
+private:
+    struct Up {
+        Up() { ++boxesUp(); }
+        ~Up() { --boxesUp(); }
+        Up(const Up&) = delete;
+        Up& operator=(const Up&) = delete;
+    };
+    static Dialogs& current()
+    {
+        static QtDialogs real;
+        return installed() ? *installed() : real;
+    }
+};
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> makeFileDialog(FileDialogKind kind, const QString& title, const QString& folder,
@@ -196,13 +246,18 @@ QString defaultTitle()
 
 Dialogs& dialogs()
 {
-    static QtDialogs real;
-    return installed() ? *installed() : real;
+    static CountedDialogs counted;
+    return counted;
 }
 
 void setDialogs(Dialogs* dialogs)
 {
     installed() = dialogs;
+}
+
+bool boxUp()
+{
+    return boxesUp() > 0 || QApplication::activeModalWidget() != nullptr;
 }
 
 }  // namespace platform

@@ -48,6 +48,10 @@ enum class FileDialogKind { Open, Save, Folder };
 std::unique_ptr<QFileDialog> makeFileDialog(FileDialogKind kind, const QString& title, const QString& folder,
                                             const QString& filter = QString());
 
+// Whether a box is up: one of the program's, or any other modal window. Its
+// event loop runs whatever falls due meanwhile.
+bool boxUp();
+
 // Shorthand used all over the windows.
 inline MsgAnswer MsgBox(const QString& text, MsgButtons buttons = MsgButtons::OK, MsgIcon icon = MsgIcon::None,
                         const QString& title = QString())

@@ -5,12 +5,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -91,6 +93,75 @@ TEST_F(FormsTest, ABusyWindowIsDestroyedOnlyWhenItsJobEnds)
     }
     flushDeletes();
     EXPECT_TRUE(guard.isNull());
+}
+
+// A main window holding child windows in its own area, as the program's does,
+// and unloading them as it unloads.
+class Shell : public Form {
+public:
+    Shell() : Form(Kind::TopLevel)
+    {
+        area = new QMdiArea(this);
+        area->resize(400, 300);
+        Forms::setMdiArea(area);
+    }
+    void Form_Unload() override
+    {
+        for (Form* form : Forms::loaded()) {
+            if (form != this)
+                Forms::unload(form);
+        }
+    }
+    QMdiArea* area;
+};
+
+// A window whose button runs a handler that lets deferred deletions happen, as
+// a box or a wait for the phone does, after `during` unloaded some window.
+class Handling : public Form {
+public:
+    Handling() : Form(Kind::Child)
+    {
+        button = new QPushButton(this);
+        handle(button, &QPushButton::clicked, &Handling::button_Click);
+    }
+    void button_Click()
+    {
+        QPointer<Handling> self(this);
+        during();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        aliveAfterwards = !self.isNull();
+    }
+    QPushButton* button;
+    static inline std::function<void()> during;
+    static inline bool aliveAfterwards = false;
+};
+
+TEST_F(FormsTest, NoWindowGoesWhileAHandlerOfItsOwnRuns)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> unload;
+    };
+    const std::vector<Case> cases = {
+        {"its own unload", [] { Forms::unload<Handling>(); }},
+        {"its main window's unload", [] { Forms::unload<Shell>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forms::show<Shell>();
+        Handling& form = Forms::show<Handling>();
+        QPointer<Handling> guard(&form);
+        Handling::during = c.unload;
+        Handling::aliveAfterwards = false;
+        emit form.button->clicked();
+        EXPECT_TRUE(Handling::aliveAfterwards);
+        EXPECT_FALSE(Forms::isLoaded<Handling>());
+        flushDeletes();
+        EXPECT_TRUE(guard.isNull());
+        for (Form* left : Forms::loaded())
+            Forms::unload(left);
+        flushDeletes();
+    }
 }
 
 class FailingLoad : public Form {

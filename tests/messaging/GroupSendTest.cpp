@@ -227,6 +227,41 @@ TEST_F(GroupSend, RecordsOfMixedOutcomesAndTheFailedFrame)
     }
 }
 
+TEST_F(GroupSend, AMessageThatMayHaveGoneOutSaysSoAndIsResentOnlyWhenTicked)
+{
+    const QString noReply = "The phone on COM5 gave no reply within 30 seconds after it took the message to " +
+                            number(2) + ", so it may have been sent; it is not sent again: check whether it "
+                                        "arrived before sending it once more.";
+    const QString lostAfter = "The link to the phone on COM5 was lost after it took part 2 of 2 to " + number(3) +
+                              ", so it may have been sent; it is not sent again.";
+    frmMain& w = groupOf(5);
+    fake().script("SendSms", FakeSmsLibrary::ok());
+    fake().script("SendSms", FakeSmsLibrary::failed(10024, noReply));
+    fake().script("SendSms", FakeSmsLibrary::failed(10008, lostAfter));
+    // Lost before the phone took the message: nothing went out.
+    fake().script("SendSms", FakeSmsLibrary::failed(10008, "The link to the phone on COM5 was lost while "
+                                                           "sending the message to " + number(4) + "."));
+    fake().script("SendSms", FakeSmsLibrary::failed(1, "Message refused (error 1): Unassigned (unknown) number"));
+    send(w);
+
+    EXPECT_EQ(items(progress()->List3),
+              (QStringList{"Successfully Sent to " + number(1) + " ( Member 1 )",
+                           "Possibly Sent to " + number(2) + " ( Member 2 ) - " + noReply,
+                           "Possibly Sent to " + number(3) + " ( Member 3 ) - " + lostAfter,
+                           "Not Sent to... " + number(4) + " ( Member 4 )",
+                           "Not Sent to... " + number(5) + " ( Member 5 )"}));
+    // The record knows only that they were not sent.
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{
+                             {1, QStringList{number(2), number(3), number(4), number(5)}.join(",")}}));
+    EXPECT_EQ(items(w.List3), (QStringList{number(2) + " - " + noReply, number(3) + " - " + lostAfter,
+                                           number(4), number(5)}));
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{false, false, true, true}));
+
+    fake().clearLog();
+    emit w.Command3->Click();
+    EXPECT_EQ(sentTo(), (QStringList{number(4), number(5)}));
+}
+
 TEST_F(GroupSend, StoredNumbersAreSentTrimmedAndListedAsStored)
 {
     addContact(1, "Ann", "  0711111111 ", "Team");
@@ -489,10 +524,14 @@ TEST_F(GroupSend, UnloadingTheSendWindowOrExitingMidBatchSendsNothingMore)
         Module1::ShutdownMode = "l";
         Forms::get<KestaSMS>();
         frmMain& w = groupOf(4);
-        FakeSmsLibrary* lib = &fake();
         duringSend(2, c.leave);
+        // Sends after the two scripted ones; the library may be gone when the send returns.
+        int later = 0;
+        FakeSmsLibrary::Outcome counted;
+        counted.during = [&later] { ++later; };
+        fake().setDefault("SendSms", counted);
         send(w);
-        EXPECT_EQ(lib->callsOf("SendSms"), 2);
+        EXPECT_EQ(later, 0);
         EXPECT_EQ(records().first().first, 2);
         EXPECT_TRUE(startedCommands.isEmpty());
         EXPECT_FALSE(Forms::isLoaded<frmMain>());

@@ -107,6 +107,19 @@ TEST_F(InstantSend, SendsTheNumberAsTypedAndShowsTheResult)
     }
 }
 
+TEST_F(InstantSend, AMessageThatMayHaveGoneOutSaysSoInTheLibrarysWords)
+{
+    const QString why = "The phone on COM5 gave no reply within 30 seconds after it took the message to "
+                        "01234567890, so it may have been sent; it is not sent again: check whether it arrived "
+                        "before sending it once more.";
+    frmMain& w = instant("01234567890");
+    fake().script("SendSms", FakeSmsLibrary::failed(10024, why));
+    send(w);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.last().text, "Possibly Sent to 01234567890 - " + why);
+    EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+}
+
 TEST_F(InstantSend, ShutdownRunsBeforeTheResultBox)
 {
     Module1::ShutdownMode = "l";

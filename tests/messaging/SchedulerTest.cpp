@@ -1,5 +1,6 @@
 #include "SendWindowFixture.h"
 
+#include "app/KestaSMS.h"
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/MessageEditor.h"
@@ -10,13 +11,17 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -72,6 +77,14 @@ protected:
             if (s.tmralarm->isActive())
                 s.tmralarm_Timer();
         }
+    }
+
+    // The countdown ticked with hours and minutes typed in.
+    static void armCountdown(frmsdul& s, const QString& hours, const QString& minutes)
+    {
+        s.cmbhr->setEditText(hours);
+        s.cmbmnts->setEditText(minutes);
+        s.chktmr->setChecked(true);
     }
 
     // One countdown tick, when its timer runs.
@@ -303,14 +316,14 @@ TEST_F(SchedulerTest, TheTimerStopsBeforeTheSendAndTicksWaitWhileTheThreadIsBusy
 {
     frmMain& w = instantSend();
     frmsdul& s = open();
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("00");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "00");
 
     {
-        // A send, resend or phone call in progress: the tick does nothing.
-        Form::BusyScope sending(&w);
-        countdownTick(s);
+        // An exchange with the phone in progress: the tick does nothing.
+        FakeSmsLibrary::Outcome asking;
+        asking.during = [&] { countdownTick(s); };
+        fake().script("Connect", asking);
+        w.objsms->Connect();
         EXPECT_TRUE(sentAt.isEmpty());
         EXPECT_TRUE(s.tmrtmr->isActive());
     }
@@ -359,9 +372,7 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
     s.chksdl->setChecked(false);
 
     // The countdown counts on behind a box and sends when it closes.
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("01");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "01");
     {
         auto box = std::make_unique<QDialog>();
         box->setModal(true);
@@ -379,9 +390,7 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
 TEST_F(SchedulerTest, ClosingTheWindowEndsAPendingSchedule)
 {
     frmsdul& s = open();
-    s.cmbhr->setEditText("00");
-    s.cmbmnts->setEditText("00");
-    s.chktmr->setChecked(true);
+    armCountdown(s, "00", "00");
     QPointer<QTimer> countdown = s.tmrtmr;
     Forms::unload<frmsdul>();
     ASSERT_TRUE(countdown);  // destroyed later, with the window
@@ -416,6 +425,127 @@ TEST_F(SchedulerTest, ShutdownBoxesSetTheModeAndAtMostOneIsTicked)
         Forms::unload<frmsdul>();
         EXPECT_EQ(Module1::ShutdownMode, c.mode);  // outlives the window
     }
+}
+
+// The program's own timers and event loop run, on the real clock.
+class SchedulerRunning : public SchedulerTest {
+protected:
+    void SetUp() override
+    {
+        SchedulerTest::SetUp();
+        platform::setClock({});
+    }
+
+    // The send window ready to send to one number; each send is timed and ends the run.
+    frmMain& readyToSend()
+    {
+        frmMain& w = instantSend();
+        FakeSmsLibrary::Outcome recorded;
+        recorded.during = [this] {
+            sent << QDateTime::currentDateTime();
+            QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        };
+        fake().setDefault("SendSms", recorded);
+        return w;
+    }
+
+    // Runs an event loop until a send ends it, or `ms` have passed.
+    void runFor(int ms)
+    {
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // The send window's "Open" box stays up this long, running its own event loop.
+    void openBoxStaysUp(int ms)
+    {
+        dialogs.onBox = [this, ms](const ScriptedDialogs::Box& box) {
+            const bool open = box.text.startsWith("Connected to");
+            dialogs.stayUpMs = open ? ms : 0;
+            if (open)
+                boxUpAt = QDateTime::currentDateTime();
+        };
+    }
+
+    QEventLoop loop;
+    QList<QDateTime> sent;
+    QDateTime boxUpAt;
+};
+
+TEST_F(SchedulerRunning, ABoxUpAtTheDueSecondHoldsTheAlarmOnlyUntilItCloses)
+{
+    frmMain& w = readyToSend();
+    frmsdul& s = open();
+    QDateTime due = QDateTime::currentDateTime().addSecs(2);
+    due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
+    s.dtpkr->setDateTime(due);
+    s.chksdl->setChecked(true);
+    ASSERT_TRUE(s.tmralarm->isActive());
+
+    // The operator presses "Open" just before; its box is up as the second comes and goes.
+    openBoxStaysUp(2500);
+    QTimer::singleShot(200, &w, [&w] { emit w.cmdOpenCOMPort->Click(); });
+    runFor(8000);
+
+    ASSERT_EQ(sent.size(), 1);
+    ASSERT_TRUE(boxUpAt.isValid());
+    EXPECT_GE(boxUpAt.msecsTo(sent[0]), 2500);  // once the box closed, not inside it
+    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+}
+
+TEST_F(SchedulerRunning, TheCountdownCountsOnBehindABox)
+{
+    frmMain& w = readyToSend();
+    frmsdul& s = open();
+    armCountdown(s, "00", "01");
+
+    openBoxStaysUp(2500);
+    QTimer::singleShot(100, &w, [&w] { emit w.cmdOpenCOMPort->Click(); });
+    // Still inside the box: the countdown has gone on.
+    std::optional<int> minutesLeft;
+    QTimer::singleShot(2400, &s, [&] { minutesLeft = s.CountdownMinutes; });
+    runFor(2800);
+
+    ASSERT_TRUE(minutesLeft);
+    EXPECT_EQ(*minutesLeft, 0);
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(SchedulerRunning, TheHowToComesOnlyWhenTheOperatorTurnsToTheScheduler)
+{
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnusdul->trigger();
+    frmsdul& s = *Forms::find<frmsdul>();
+    main.mnuNewSMS->trigger();
+    frmMain& w = readyToSend();
+    const auto howTos = [this] {
+        return dialogs.texts().filter(QStringLiteral("To use scheduler first follow the steps")).size();
+    };
+    ASSERT_EQ(howTos(), 1);  // the menu command opened it
+    const auto turnToScheduler = [&s] { Forms::mdiArea()->setActiveSubWindow(s.subWindow()); };
+    const auto turnToSendWindow = [&w] { Forms::mdiArea()->setActiveSubWindow(w.subWindow()); };
+
+    // A handler of another window hands the scheduler the activation: no how-to.
+    turnToSendWindow();
+    FakeSmsLibrary::Outcome asking;
+    asking.during = turnToScheduler;
+    fake().script("Connect", asking);
+    emit w.cmdOpenCOMPort->Click();
+    EXPECT_EQ(howTos(), 1);
+
+    // The operator turns to it himself: the how-to.
+    turnToSendWindow();
+    turnToScheduler();
+    EXPECT_EQ(howTos(), 2);
+
+    // A fired schedule activates the send window, whose phone is asked while the
+    // scheduler comes back to the front: no how-to holds the send.
+    turnToSendWindow();
+    fake().script("Connect", asking);
+    armCountdown(s, "00", "00");
+    runFor(5000);
+    EXPECT_EQ(sent.size(), 1);
+    EXPECT_EQ(howTos(), 2);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class SendThroughModem : public KestaTest {
@@ -116,10 +119,87 @@ TEST_F(SendThroughModem, ALinkLostMidBatchFailsTheRestAndKeepsThemForResending)
     // The batch still reached its end: the failed numbers wait in the frame.
     EXPECT_TRUE(Forms::find<frmSMSSend>()->cmdclose->isEnabled());
     EXPECT_TRUE(w.isEnabled());
-    QStringList listed;
-    for (int i = 0; i < w.List3->count(); ++i)
-        listed << w.List3->item(i)->text();
-    EXPECT_EQ(listed, rest);
+    // The fifth was with the phone when the line went dead: it may have gone
+    // out, says so, and is resent only if the operator ticks it.
+    ASSERT_EQ(w.List3->count(), rest.size());
+    const QListWidgetItem* inFlight = w.List3->item(0);
+    EXPECT_TRUE(inFlight->text().startsWith(number(5) + " - ")) << inFlight->text().toStdString();
+    EXPECT_TRUE(inFlight->text().contains("may have been sent")) << inFlight->text().toStdString();
+    EXPECT_EQ(inFlight->checkState(), Qt::Unchecked);
+    for (int i = 1; i < w.List3->count(); ++i) {
+        EXPECT_EQ(w.List3->item(i)->text(), rest[i]);
+        EXPECT_EQ(w.List3->item(i)->checkState(), Qt::Checked);
+    }
+}
+
+TEST_F(SendThroughModem, AMessageWhoseOutcomeNeverCameIsListedAsPossiblySentAndNotResent)
+{
+    // The first message goes out, but the phone never says so.
+    sim.config().lostOutcomes = 1;
+    sim.config().failures.insert(number(3), {1, -1});
+    frmMain& w = window(3, "Gate code changed");
+    emit w.cmdSendMsg->Click();
+
+    EXPECT_EQ(received(), (QStringList{number(1), number(2)}));
+    EXPECT_EQ(sqlRows("select counter, not_sent from sms_counter"),
+              (QList<QVariantList>{{1, number(1) + "," + number(3)}}));
+    const QString line = Forms::find<frmSMSSend>()->List3->item(0)->text();
+    EXPECT_TRUE(line.startsWith("Possibly Sent to " + number(1) + " ( Member 01 ) - ")) << line.toStdString();
+    EXPECT_TRUE(line.contains("may have been sent")) << line.toStdString();
+    ASSERT_EQ(w.List3->count(), 2);
+    EXPECT_EQ(w.List3->item(0)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(w.List3->item(1)->text(), number(3));
+    EXPECT_EQ(w.List3->item(1)->checkState(), Qt::Checked);
+
+    // Re-send leaves the first alone: it reaches the modem once only.
+    sim.config().failures.clear();
+    emit w.Command3->Click();
+    EXPECT_EQ(received(), (QStringList{number(1), number(2), number(3)}));
+}
+
+TEST_F(SendThroughModem, ResendWithoutAConnectedPhoneSaysToOpenIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmMain&)> disconnect;
+    };
+    const std::vector<Case> cases = {
+        {"link closed", [](frmMain& w) { emit w.cmdCloseCOMPort->Click(); }},
+        {"phone pulled out", [this](frmMain&) { sim.hangUp(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sim.config().failures.insert(number(2), {1, -1});
+        frmMain& w = window(2, "Reminder");
+        emit w.cmdSendMsg->Click();
+        ASSERT_EQ(w.List3->count(), 1);
+        c.disconnect(w);
+        dialogs.clear();
+        emit w.Command3->Click();
+        EXPECT_EQ(dialogs.texts(), QStringList{"Message sent to 0 of 1 numbers; sending failed to 1.\n\nThe phone "
+                                               "is not connected: press \"Open\" to connect it, then \"Re-send\"."});
+        Forms::unload<frmSMSSend>();
+        Forms::unload<frmMain>();
+    }
+}
+
+TEST_F(SendThroughModem, ASimThatWantsItsPinSaysWhatCanBeDoneWithoutAPinBox)
+{
+    sim.config().pin = "1234";
+    frmMain& w = window(1, "Hello");
+    const QString advice = "This window has no box for the PIN: enter the PIN in a phone, or have it entered once "
+                           "with kesta-send --port COM5 --pin <PIN> --info. Then connect again.";
+    emit w.cmdOpenCOMPort->Click();
+    emit w.cmdSendMsg->Click();
+    const QStringList texts = dialogs.texts();
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_TRUE(texts[0].startsWith("Error: The SIM card asks for its PIN")) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].endsWith("\n\n" + advice)) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith("Please connect mobile phone first to send sms.\n\nThe SIM card asks for its PIN"))
+        << texts[1].toStdString();
+    EXPECT_TRUE(texts[1].endsWith("\n\n" + advice)) << texts[1].toStdString();
+    EXPECT_EQ(sim.pinAttempts(), 0);
 }
 
 }  // namespace

@@ -190,8 +190,11 @@ std::optional<FakeSmsLibrary::Outcome> FakeSmsLibrary::takeAnswer(const QString&
 
 void FakeSmsLibrary::apply(const Outcome& outcome) const
 {
-    if (outcome.during)
+    if (outcome.during) {
+        // The events it stands for run while the call waits for the phone.
+        const Exchange waiting;
         outcome.during();
+    }
     lastError = outcome.lastError;
     lastErrorText = outcome.lastErrorText;
     if (outcome.throws)

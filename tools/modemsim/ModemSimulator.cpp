@@ -237,15 +237,17 @@ void ModemSimulator::process()
         line = line.trimmed();
         if (line.isEmpty())
             continue;
-        const bool slowWaking = !m_firstAnswered && m_config.firstReplyDelayMs > 0;
+        const int delayMs = !m_firstAnswered && m_config.firstReplyDelayMs > 0
+                                ? m_config.firstReplyDelayMs
+                                : m_config.slowAnswers.value(line.toUpper());
         m_firstAnswered = true;
-        m_holding = slowWaking;
+        m_holding = delayMs > 0;
         handleCommand(line);
-        if (slowWaking) {
+        if (delayMs > 0) {
             m_holding = false;
             const QByteArray held = std::exchange(m_held, {});
             m_busy = true;
-            QTimer::singleShot(m_config.firstReplyDelayMs, this, [this, held] {
+            QTimer::singleShot(delayMs, this, [this, held] {
                 m_busy = false;
                 write(held);
                 process();

@@ -48,6 +48,7 @@ struct Config {
     bool dropSilently = false;        // the modem then stops answering instead of hanging up
     int lostOutcomes = 0;             // messages sent whose outcome the modem never tells
     int firstReplyDelayMs = 0;        // a modem slow to wake: its first answer comes this late
+    QHash<QByteArray, int> slowAnswers;  // by command in capitals: its answer comes this many ms late
     QList<QByteArray> unsolicited;    // lines it volunteers, one before every line it answers
     bool keepsEcho = false;           // ignores ATE0, so commands and message bodies are echoed
     QByteArray hangUpOn;              // a command answered only in part before the line goes dead

@@ -1,0 +1,162 @@
+// Exit while the phone is asked: the program's own event loop runs, the real
+// phone library talks to the simulated modem on ports/com5, and the process's
+// quit is real. Whatever the phone is asked gets its answer, nothing more is
+// started, no window goes while a handler of its own runs, and the loop ends
+// with status 0.
+#include "KestaTest.h"
+#include "ModemSimulator.h"
+
+#include "app/KestaSMS.h"
+#include "app/Module1.h"
+#include "controls/button/KestaButton.h"
+#include "forms/Forms.h"
+#include "messaging/MessageEditor.h"
+#include "messaging/frmMain.h"
+#include "phone/SmsLibrary.h"
+#include "phone/frmModemInfo.h"
+#include "phone/frmautodetect.h"
+#include "phone/frmdetect.h"
+#include "platform/SingleInstance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+class QuitTest : public KestaTest {
+protected:
+    void SetUp() override
+    {
+        KestaTest::SetUp();
+        setSmsLibraryFactory({});
+        frmautodetect::setPortTest([](qint32 n) { return n == 5; });
+        Module1::SendingRunning = 1;
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(sim.linkAs(QDir(programFolder()).filePath("ports/com5"), &error)) << error.toStdString();
+        sql("update settings set port = 'COM5'");
+    }
+
+    void TearDown() override
+    {
+        KestaTest::TearDown();
+        frmautodetect::setPortTest({});
+    }
+
+    // The program as the operator has it: the main window with the send window open in it.
+    frmMain& sendWindow()
+    {
+        main = &Forms::show<KestaSMS>();
+        main->mnuNewSMS->trigger();
+        frmMain& w = *Forms::find<frmMain>();
+        w.txtSMSRetry->setText("0");
+        w.txtTimeout->setText("5");
+        emit w.cmdApplySettings->Click();
+        return w;
+    }
+
+    // The operator presses `button` in the running program and chooses Exit once
+    // the modem has been asked `command` (a command line, or "PDU" for a
+    // message) for the `nth` time, while its answer is still on the way.
+    // `window` is the window whose handler the button runs. Returns the status
+    // the event loop ended with.
+    int exitWhileAsked(KestaButton* button, Form* window, const QString& command, int nth = 1)
+    {
+        QObject::connect(&sim, &modemsim::ModemSimulator::received, main, [this, command, nth](const QString& line) {
+            const bool asked = line == command || line.startsWith(command + QLatin1Char(' '));
+            if (asked && ++askedTimes == nth) {
+                exitChosen = true;
+                QTimer::singleShot(150, main, [this] { main->mnuExit->trigger(); });
+            }
+        });
+        // Destroyed before its handler returned: used after it was freed.
+        QObject::connect(window, &QObject::destroyed, [this] { destroyedWhileRunning = !handlerReturned; });
+        QTimer::singleShot(0, button, [this, button] {
+            emit button->Click();
+            handlerReturned = true;
+        });
+        // A program that does not end by itself is ended here, and fails.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(30000);
+        return QApplication::exec();
+    }
+
+    void expectEndedCleanly(int status)
+    {
+        EXPECT_TRUE(exitChosen);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(handlerReturned);
+        EXPECT_FALSE(destroyedWhileRunning);
+        EXPECT_TRUE(Forms::loaded().empty());
+        // A new copy may start.
+        platform::SingleInstance next(QDir(programFolder()).filePath(QStringLiteral("kestasms.lock")));
+        EXPECT_TRUE(next.tryAcquire());
+    }
+
+    modemsim::ModemSimulator sim;
+    KestaSMS* main = nullptr;
+    int askedTimes = 0;
+    bool exitChosen = false;
+    bool handlerReturned = false;
+    bool destroyedWhileRunning = false;
+};
+
+TEST_F(QuitTest, ExitDuringABatchRecordsTheMessageWithThePhoneAndSendsNoMore)
+{
+    sim.config().sendDelayMs = 800;
+    for (int i = 1; i <= 4; ++i)
+        sql(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, 'Staff'))",
+            {i, QStringLiteral("Member %1").arg(i), QStringLiteral("+44770090000%1").arg(i)});
+    frmMain& w = sendWindow();
+    w.txtUnicode->setText("Closing early today");
+    w.Combo1->setCurrentIndex(w.Combo1->findText("Staff"));
+    emit w.Combo1->activated(w.Combo1->currentIndex());
+
+    const int status = exitWhileAsked(w.cmdSendMsg, &w, QStringLiteral("PDU"), 2);
+
+    expectEndedCleanly(status);
+    // The second message was with the phone as Exit was chosen: it got its
+    // answer and counts as sent; the third was never started.
+    EXPECT_EQ(sim.messages().size(), 2);
+    EXPECT_EQ(sqlRows("select counter, not_sent from sms_counter"), (QList<QVariantList>{{2, "-"}}));
+}
+
+TEST_F(QuitTest, ExitDuringADetectionScanLetsThePortItProbesAnswer)
+{
+    frmMain& w = sendWindow();
+    // "Detect Phones" closes the open link first, so the scan connects afresh.
+    emit w.btnsa->Click();
+    frmdetect& detect = *Forms::find<frmdetect>();
+    sim.config().slowAnswers.insert("AT", 600);
+    const int status = exitWhileAsked(detect.btnstartdf, &detect, QStringLiteral("AT"));
+
+    expectEndedCleanly(status);
+    // The phone on the port being probed answered, and was set up as a connect
+    // does: its model was read once for the send window, once for the scan.
+    EXPECT_EQ(sim.commands().count(QStringLiteral("AT+CGMM")), 2) << sim.commands().join(' ').toStdString();
+}
+
+TEST_F(QuitTest, ExitWhileModemInformationFillsWaitsForTheAnswerAndAsksNoMore)
+{
+    sim.config().slowAnswers.insert("AT+CGSN", 800);
+    frmMain& w = sendWindow();
+    // What the IMEI box is given.
+    QString imei;
+    QObject::connect(&sim, &modemsim::ModemSimulator::received, [&](const QString& line) {
+        if (frmModemInfo* info = Forms::find<frmModemInfo>(); info && line == "AT+CGSN")
+            QObject::connect(info->txtIMEI, &QLineEdit::textChanged, [&](const QString& text) { imei = text; });
+    });
+    const int status = exitWhileAsked(w.cmdModemInformation, &w, QStringLiteral("AT+CGSN"));
+
+    expectEndedCleanly(status);
+    EXPECT_EQ(imei, sim.config().imei);
+    EXPECT_FALSE(sim.commands().contains(QStringLiteral("AT+CIMI"))) << sim.commands().join(' ').toStdString();
+}
+
+}  // namespace
