@@ -20,6 +20,9 @@ public:
     QString path() const { return m_path; }
 
     bool refused(const QString& sim, const QString& pin) const;
+    // How many PINs the SIM refused since it last took one.
+    int refusals(const QString& sim) const;
+    bool holdsAny() const;
     // False when the file could not be written (the refusal then holds for this run only).
     bool remember(const QString& sim, const QString& pin);
     // The SIM took a PIN: what it refused before no longer matters.
