@@ -104,7 +104,7 @@ TEST_F(ModemTest, ConnectSetsThePhoneUpAndKeepsTheLink)
     EXPECT_EQ(sim.commands().mid(setup.size()), QStringList{"ATV1"});
 }
 
-TEST_F(ModemTest, AnAnswerOwedFromBeforeIsNotTakenForAConnectCommands)
+TEST_F(ModemTest, AnAnswerOwedFromBeforeIsNotTakenAtConnect)
 {
     struct Case {
         const char* name;
