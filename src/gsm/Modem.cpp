@@ -622,9 +622,12 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
             const Settled late = m_channel->settle(replyMs(), probeMs());
             if (r.has("+CMGS:") || late.late.has("+CMGS:"))
                 return true;
-            if (late.late.kind != Reply::CmsError)
+            if (late.late.kind == Reply::CmsError)
+                r = late.late;  // refused after all: nothing went out
+            else if (m_channel->isAborted())
+                r.kind = Reply::Aborted;
+            else
                 return unknownOutcome(late.answered, what);
-            r = late.late;  // refused after all: nothing went out
         }
         if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted) {
             if (!r.handedOver)
@@ -637,6 +640,8 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
                                           "sent; it is not sent again.").arg(portLabel(), what));
             return false;
         }
+        if (m_channel->isAborted())
+            return failLink(lost(Reply::Aborted), "sending " + what);
         // Timeout here: the line could not even be brought back in step.
         const bool silent = r.kind == Reply::Timeout
                             || (r.kind == Reply::NoPrompt && !m_channel->inStep()
