@@ -493,11 +493,12 @@ TEST_F(ModemTest, QuittingTheProgramCancelsAWaitAtOnce)
         std::function<void(Modem&)> call;         // a quit comes while it waits
         int error;
         const char* says;
+        bool quitOnceTaken = false;               // the quit comes as the phone takes the message
     };
     const QList<Case> cases = {
         {"waiting for a message's answer", [](auto& s) { s.sendDelayMs = 2500; },
          [](ModemTest& t) { t.modem->connectPhone(); },
-         [](Modem& m) { m.sendSms("x", "+1555", false, false); }, MaybeSent, "may have been sent"},
+         [](Modem& m) { m.sendSms("x", "+1555", false, false); }, MaybeSent, "may have been sent", true},
         {"waiting between messages", {},
          [](ModemTest& t) {
              t.modem->connectPhone();
@@ -523,7 +524,7 @@ TEST_F(ModemTest, QuittingTheProgramCancelsAWaitAtOnce)
         // As the main window's unload does, in the middle of the call; the
         // program's event loop then ends, and every local loop with it.
         const auto quitSoon = [&] {
-            if (QString(c.name).startsWith("waiting for"))
+            if (c.quitOnceTaken)
                 QObject::connect(&sim, &ModemSimulator::received, [](const QString& line) {
                     if (line.startsWith("PDU"))
                         QCoreApplication::quit();
@@ -556,7 +557,7 @@ TEST_F(ModemTest, QuittingTheProgramCancelsAWaitAtOnce)
         idle(300);  // what was written meanwhile reaches the phone now
         QStringList written = sim.commands().mid(commandsBefore);
         written.removeAll("ATV1");
-        EXPECT_TRUE(written.filter("AT+CMGS").size() <= (c.error == MaybeSent ? 1 : 0)) << written.join(' ').toStdString();
+        EXPECT_LE(written.filter("AT+CMGS").size(), c.quitOnceTaken ? 1 : 0) << written.join(' ').toStdString();
         EXPECT_EQ(sim.tries("+1666") + sim.tries("+1777"), 0);
         // Once the program runs on, the library works again.
         modem->setSmsInterval(0);
