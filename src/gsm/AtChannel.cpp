@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -13,6 +14,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -130,13 +133,16 @@ constexpr const char* kUnsolicited[] = {
     "+CTZV:", "+CTZE:",
 };
 constexpr const char* kCallEnds[] = {"NO CARRIER", "BUSY", "NO ANSWER", "NO DIALTONE"};
+// Bare words phones announce their start-up and their SIM with, whenever they like.
+constexpr const char* kBareUnsolicited[] = {"RING", "RDY", "SMS Ready", "Call Ready", "PB DONE", "^SYSSTART", "NORMAL POWER DOWN"};
 
 bool unsolicited(const QByteArray& line, const QByteArray& prefix, bool dialling)
 {
     if (!prefix.isEmpty() && startsWithCI(line, prefix.constData()))
         return false;
-    if (line.compare("RING", Qt::CaseInsensitive) == 0)
-        return true;
+    for (const char* word : kBareUnsolicited)
+        if (line.compare(word, Qt::CaseInsensitive) == 0)
+            return true;
     if (!dialling)
         for (const char* end : kCallEnds)
             if (line.compare(end, Qt::CaseInsensitive) == 0)
@@ -158,6 +164,38 @@ bool twoLine(const QByteArray& line)
     bool number = false;
     line.mid(5).trimmed().toInt(&number);
     return number;
+}
+
+// A new message shown in full in text mode, "+CMT: <oa>,[<alpha>],<scts>", may
+// hold line ends and anything else in its text; where the phone shows the
+// header (AT+CSDH=1), seven more fields end with the text's length, which
+// says where it ends. -1 when the header gives none.
+qsizetype textLength(const QByteArray& line)
+{
+    if (!startsWithCI(line, "+CMT:"))
+        return -1;
+    const QByteArray rest = line.mid(5).trimmed();
+    if (!rest.startsWith('"'))
+        return -1;  // PDU mode: the PDU follows on one line of hex digits
+    QList<QByteArray> fields(1);
+    bool quoted = false;
+    for (char c : rest) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted)
+            fields.append(QByteArray());
+        else
+            fields.last() += c;
+    }
+    bool number = false;
+    const qsizetype length = fields.last().trimmed().toLongLong(&number);
+    return fields.size() >= 10 && number && length >= 0 && length <= kMaxLine ? length : -1;
+}
+
+// The answer a message gets: its reference, or a refusal.
+bool messageAnswer(const Reply& r)
+{
+    return r.has("+CMGS:") || r.kind == Reply::CmsError;
 }
 
 // A "+NAME:" or "^NAME:" line that is not the command's own.
@@ -188,29 +226,31 @@ bool Reply::has(const QByteArray& prefix) const
 
 QByteArray Reply::value(const QByteArray& prefix) const
 {
-    for (const QByteArray& line : lines)
-        if (startsWithCI(line, prefix.constData()))
-            return line.mid(prefix.size()).trimmed();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (startsWithCI(lines[i], prefix.constData()))
+            return lines[i].mid(prefix.size()).trimmed();
     return {};
 }
 
-QByteArray Reply::firstValue() const
+QByteArray Reply::ownValue(const std::function<bool(const QByteArray&)>& wanted) const
 {
-    if (lines.isEmpty())
-        return {};
-    QByteArray v = lines.first();
-    for (const QByteArray& line : lines) {
-        if (!foreignLine(line, prefix)) {
-            v = line;
-            break;
+    std::optional<QByteArray> last;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (foreignLine(lines[i], prefix))
+            continue;
+        QByteArray v = lines[i];
+        if (v.startsWith('+') || v.startsWith('^')) {
+            const qsizetype colon = v.indexOf(':');
+            if (colon > 0)
+                v = v.mid(colon + 1);
         }
+        v = unquoted(v);
+        if (!wanted || wanted(v))
+            return v;
+        if (!last)
+            last = v;
     }
-    if (v.startsWith('+') || v.startsWith('^')) {
-        const qsizetype colon = v.indexOf(':');
-        if (colon > 0)
-            v = v.mid(colon + 1);
-    }
-    return unquoted(v);
+    return last.value_or(QByteArray());
 }
 
 AtChannel::AtChannel(QObject* parent) : QObject(parent) {}
@@ -226,8 +266,12 @@ AtChannel::OpenResult AtChannel::open(const QString& device, const LineSettings&
 {
     close();
     m_lost = false;
+    m_interrupted = false;
     const QFileInfo info(device);
     const QString path = info.exists() ? info.canonicalFilePath() : device;
+    if (path != m_device)
+        m_answerOwed = false;  // another phone owes us nothing
+    m_device = path;
     if (!info.exists() && !info.isSymLink())
         return diagnose(path, label, {});
 
@@ -263,6 +307,10 @@ void AtChannel::close()
     m_buffer.clear();
     m_scanned = 0;
     m_skipLine = false;
+    m_textLeft = 0;
+    m_textLineEnd = false;
+    m_skipRest = false;
+    m_prompted = false;
     m_bodyEcho.clear();
     m_outstanding = 0;
     m_outOfStep = false;
@@ -344,6 +392,7 @@ void AtChannel::onPortError(int error)
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
     m_lost = true;
+    m_answerOwed = false;  // nothing more comes from this device
     for (QSocketNotifier* notifier : m_port->findChildren<QSocketNotifier*>())
         notifier->setEnabled(false);
     emit progressed();
@@ -361,17 +410,39 @@ void AtChannel::writeRaw(const QByteArray& data)
     m_port->flush();
 }
 
-void AtChannel::discardInput()
+void AtChannel::absorbInput()
 {
-    if (m_port)
-        m_port->readAll();
-    m_buffer.clear();
-    m_scanned = 0;
-    m_skipLine = false;
+    if (!m_port)
+        return;
+    // What the port holds already, not only what was read so far: an answer
+    // that came just before a command must not be taken for the command's.
+    m_port->waitForReadyRead(0);
+    takeStale();
+    if (promptWaiting())
+        m_outOfStep = true;  // a text entry left open: settling leaves it unsent
+}
+
+void AtChannel::takeStale()
+{
+    Reply stale;
+    while (takeLines(stale, {}, true)) {
+        if (messageAnswer(stale))
+            m_answerOwed = false;
+        stale = Reply{};
+    }
+}
+
+bool AtChannel::answerOwed()
+{
+    if (m_answerOwed && m_owedUntil.hasExpired())
+        m_answerOwed = false;
+    return m_answerOwed;
 }
 
 bool AtChannel::promptWaiting() const
 {
+    if (m_prompted)
+        return true;
     for (char c : m_buffer) {
         if (c == '>')
             return true;
@@ -383,14 +454,36 @@ bool AtChannel::promptWaiting() const
 
 void AtChannel::takePrompt()
 {
-    m_buffer.remove(0, m_buffer.indexOf('>') + 1);
+    if (m_prompted)
+        m_prompted = false;  // its line is taken already
+    else
+        m_buffer.remove(0, m_buffer.indexOf('>') + 1);
     m_scanned = 0;
 }
 
-bool AtChannel::skipBodyEcho()
+bool AtChannel::skipBodyEcho(const QByteArray& command)
 {
     if (m_bodyEcho.isEmpty())
         return true;
+    // Unsolicited lines the phone put right after its prompt come before the echo.
+    for (;;) {
+        const qsizetype from = m_buffer.startsWith(' ') ? 1 : 0;
+        qsizetype begin = from;
+        while (begin < m_buffer.size() && (m_buffer[begin] == '\r' || m_buffer[begin] == '\n'))
+            ++begin;
+        if (begin == from)
+            break;
+        qsizetype end = begin;
+        while (end < m_buffer.size() && m_buffer[end] != '\r' && m_buffer[end] != '\n')
+            ++end;
+        if (end == m_buffer.size())
+            return false;  // the line is still coming
+        const QByteArray line = m_buffer.mid(begin, end - begin).trimmed();
+        if (!unsolicited(line, ownPrefix(command), false) || twoLine(line) || textLength(line) >= 0)
+            break;
+        m_buffer.remove(0, end);
+        m_scanned = 0;
+    }
     // Right after the prompt's '>' (and the blank most modems put behind it).
     const QByteArray spaced = ' ' + m_bodyEcho;
     for (const QByteArray& echo : {m_bodyEcho, spaced}) {
@@ -407,17 +500,40 @@ bool AtChannel::skipBodyEcho()
     return true;
 }
 
-bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
+bool AtChannel::takeLines(Reply& reply, const QByteArray& command, bool late)
 {
     const bool dialling = dials(command);
+    const bool submitting = reply.prefix == "+CMGS:";
     qsizetype start = 0;
     bool final = false;
-    for (qsizetype i = m_scanned; i < m_buffer.size() && !final; ++i) {
-        const char c = m_buffer.at(i);
-        if (c != '\r' && c != '\n')
+    qsizetype i = m_scanned;
+    while (i < m_buffer.size() && !final && !m_prompted) {
+        if (m_textLineEnd || m_textLeft > 0) {
+            // A new message's text: its length, not its lines, says where it ends.
+            if (m_textLineEnd) {
+                if (m_buffer.at(i) == '\n')
+                    ++i;
+                m_textLineEnd = false;
+            } else {
+                const qsizetype n = qMin(m_textLeft, m_buffer.size() - i);
+                i += n;
+                m_textLeft -= n;
+                m_skipRest = m_textLeft == 0;
+            }
+            start = i;
             continue;
+        }
+        const char c = m_buffer.at(i);
+        if (c != '\r' && c != '\n') {
+            ++i;
+            continue;
+        }
         QByteArray line = m_buffer.mid(start, i - start);
-        start = i + 1;
+        start = ++i;
+        if (m_skipRest) {
+            m_skipRest = false;
+            continue;
+        }
         line.replace(kCtrlZ, QByteArray());
         line = line.trimmed();
         if (line.isEmpty())
@@ -428,11 +544,20 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
         }
         if (line.compare(command, Qt::CaseInsensitive) == 0)
             continue;  // the command's echo
-        if (unsolicited(line, reply.prefix, dialling)) {
-            m_skipLine = twoLine(line);
+        if (line == ">") {
+            m_prompted = !reply.handedOver;  // a prompt that unsolicited lines followed
             continue;
         }
-        if (line == "OK") {
+        if (unsolicited(line, reply.prefix, dialling)) {
+            if (const qsizetype length = textLength(line); length >= 0) {
+                m_textLeft = length;
+                m_textLineEnd = c == '\r';
+            } else {
+                m_skipLine = twoLine(line);
+            }
+            continue;
+        }
+        if (line == "OK" || (m_numericResults && line == "0")) {
             reply.kind = Reply::Ok;
         } else if (startsWithCI(line, "+CMS ERROR:") || startsWithCI(line, "+CME ERROR:")) {
             reply.kind = startsWithCI(line, "+CMS") ? Reply::CmsError : Reply::CmeError;
@@ -440,12 +565,20 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
             reply.code = line.mid(11).trimmed().toInt(&ok);
             if (!ok || reply.code < 0)
                 reply.code = -1;
-        } else if (line == "ERROR" || line == "COMMAND NOT SUPPORT"
+        } else if (line == "ERROR" || line == "COMMAND NOT SUPPORT" || (m_numericResults && line == "4")
                    || (dialling && std::any_of(std::begin(kCallEnds), std::end(kCallEnds),
                                                [&](const char* end) { return line == end; }))) {
             reply.kind = Reply::Error;
         } else {
             reply.lines.append(line);
+            continue;
+        }
+        if (!late && !submitting && reply.has("+CMGS:")) {
+            // A message's answer that came after its wait gave up: no other command's.
+            m_answerOwed = false;
+            reply.lines.clear();
+            reply.kind = Reply::Timeout;
+            reply.code = -1;
             continue;
         }
         reply.finalLine = line;
@@ -457,7 +590,7 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
             m_outOfStep = true;  // an answer nobody asked for: an older one came late
     }
     m_buffer.remove(0, start);
-    m_scanned = final ? 0 : m_buffer.size();
+    m_scanned = final || m_prompted ? 0 : m_buffer.size();
     if (m_scanned > kMaxLine) {
         // No modem line is this long: noise on the line.
         m_buffer.clear();
@@ -469,7 +602,7 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command)
 // `quietMs`: how long to wait first without running other events.
 AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs)
 {
-    if (m_aborted)
+    if (isAborted())
         return Wait::Aborted;
     if (done())
         return Wait::Done;
@@ -493,8 +626,13 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a coarse one may end a wait early
     bool finished = false;
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     connect(this, &AtChannel::progressed, &loop, [&] {
         if (m_aborted || (finished = done()) || m_lost)
             loop.quit();
@@ -505,7 +643,15 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
         return Wait::Aborted;
     if (finished)
         return Wait::Done;
-    return m_lost ? Wait::Lost : Wait::Timeout;
+    if (m_lost)
+        return Wait::Lost;
+    if (!timedOut) {
+        // Ended from outside: the program is quitting, and every local loop
+        // returns at once until it has. Nothing more will be read meanwhile.
+        m_interrupted = true;
+        return Wait::Aborted;
+    }
+    return Wait::Timeout;
 }
 
 Reply AtChannel::failed(Wait w, Reply reply)
@@ -518,16 +664,17 @@ Reply AtChannel::failed(Wait w, Reply reply)
 
 bool AtChannel::ready(Reply& reply, int timeoutMs)
 {
-    if (m_aborted || !isOpen() || m_lost) {
-        reply = failed(m_aborted ? Wait::Aborted : Wait::Lost, reply);
+    if (isAborted() || !isOpen() || m_lost) {
+        reply = failed(isAborted() ? Wait::Aborted : Wait::Lost, reply);
         return false;
     }
+    absorbInput();
     if (!m_outOfStep)
         return true;
     const Settled settled = settle(AtChannel::kGiveUpMs, qMin(timeoutMs, kAnswerCapMs));
     if (settled.answered)
         return true;
-    reply = failed(m_aborted ? Wait::Aborted : m_lost ? Wait::Lost : Wait::Timeout, reply);
+    reply = failed(isAborted() ? Wait::Aborted : m_lost ? Wait::Lost : Wait::Timeout, reply);
     return false;
 }
 
@@ -537,7 +684,6 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
     reply.prefix = ownPrefix(command);
     if (!ready(reply, timeoutMs))
         return reply;
-    discardInput();
     writeCommand(command);
     const Wait w = waitFor([&] {
         if (takeLines(reply, command))
@@ -561,7 +707,18 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     reply.prefix = ownPrefix(command);
     if (!ready(reply, timeoutMs))
         return reply;
-    discardInput();
+    if (answerOwed()) {
+        // An earlier message's answer may still come, and would pass for this one's.
+        const Wait w = waitFor([&] {
+            takeStale();
+            return !m_answerOwed;
+        }, int(qBound<qint64>(0, m_owedUntil.remainingTime(), qint64(std::numeric_limits<int>::max()))));
+        if (w == Wait::Lost || w == Wait::Aborted)
+            return failed(w, reply);
+        m_answerOwed = false;  // it came, or it can be expected no longer
+        if (!ready(reply, timeoutMs))
+            return reply;
+    }
     writeCommand(command);
     bool prompt = false;
     Wait w = waitFor([&] {
@@ -594,10 +751,13 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     m_bodyEcho = body;
     writeRaw(body + kCtrlZ);
     reply.handedOver = true;
-    w = waitFor([&] { return skipBodyEcho() && takeLines(reply, command); }, timeoutMs);
+    w = waitFor([&] { return skipBodyEcho(command) && takeLines(reply, command); }, timeoutMs);
     m_bodyEcho.clear();
-    if (w != Wait::Done)
+    if (w != Wait::Done) {
+        m_answerOwed = !m_lost && !reply.has("+CMGS:");
+        m_owedUntil.setRemainingTime(qint64(kOwedTimeouts) * timeoutMs);
         return failed(w, reply);
+    }
     return reply;
 }
 
@@ -607,6 +767,7 @@ void AtChannel::cancelTextEntry()
     // final result code.
     m_buffer.clear();
     m_scanned = 0;
+    m_prompted = false;
     writeRaw(QByteArray(1, kEsc));
     Reply ignored;
     if (waitFor([&] { return takeLines(ignored, {}); }, kCancelWaitMs) != Wait::Done)
@@ -615,29 +776,42 @@ void AtChannel::cancelTextEntry()
 
 bool AtChannel::probe(int windowMs, int tryMs)
 {
-    if (m_aborted || !isOpen() || m_lost)
+    if (isAborted() || !isOpen() || m_lost)
         return false;
     QElapsedTimer clock;
     clock.start();
     if (!m_outOfStep)
-        discardInput();
+        absorbInput();
+    static const QByteArray kProbe = "ATV1";
+    // Until ATV1 is answered the phone may still give numeric result codes.
+    m_numericResults = true;
+    const auto words = qScopeGuard([this] { m_numericResults = false; });
     Reply reply;
     bool answered = false;
     bool first = true;
+    bool odd = false;  // what came suggests answers owed from before
     while (!answered && clock.elapsed() < windowMs) {
         // A phone left showing its '>' prompt (a program ended in the middle
-        // of a message) takes "AT" as message text; ESC leaves that unsent.
+        // of a message) takes the command as message text; ESC leaves that unsent.
         if (!first)
             writeRaw(QByteArray(1, kEsc));
         first = false;
-        writeCommand("AT");
-        const Wait w = waitFor([&] { return takeLines(reply, "AT"); }, int(qMin<qint64>(tryMs, windowMs - clock.elapsed())));
+        writeCommand(kProbe);
+        const Wait w = waitFor([&] {
+            if (promptWaiting()) {
+                takePrompt();
+                writeRaw(QByteArray(1, kEsc));
+                odd = true;
+            }
+            return takeLines(reply, kProbe);
+        }, int(qMin<qint64>(tryMs, windowMs - clock.elapsed())));
         if (w == Wait::Lost || w == Wait::Aborted)
             return false;
         answered = w == Wait::Done;  // any final result code: somebody answers
     }
-    if (m_outstanding > 0)
-        m_outOfStep = true;  // an "AT" that went unanswered may still be
+    // A lone "ATV1" is answered OK without information lines: anything else came from before.
+    if (m_outstanding > 0 || odd || !reply.lines.isEmpty() || (answered && reply.kind != Reply::Ok))
+        m_outOfStep = true;  // an answer may be owed that is not ours
     if (!answered)
         return false;
     return m_outOfStep ? settle(AtChannel::kGiveUpMs, windowMs).answered : true;
@@ -655,7 +829,9 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
     Reply pending;
     bool haveLate = false;
     const auto collect = [&] {
-        while (takeLines(pending, "AT")) {
+        while (takeLines(pending, "AT", true)) {
+            if (messageAnswer(pending))
+                m_answerOwed = false;
             if (!haveLate)
                 s.late = pending;
             haveLate = true;

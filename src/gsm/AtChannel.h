@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -18,7 +19,19 @@ class QSerialPort;
 // and the final result codes that came. After a time-out the line is out of
 // step, and the next command first waits for what is still owed, writes off
 // what never comes and confirms with one "AT" (settle). Unsolicited result
-// codes (RING, +CMTI, +CREG ...) are set aside wherever they arrive.
+// codes (RING, +CMTI, +CREG, "SMS Ready" ...) are set aside wherever they
+// arrive, a new message shown in full with all of its text.
+//
+// A message whose answer never came may still be answered later, and that
+// answer could not be told from a later message's. So no message is handed
+// over while an earlier one's answer is owed: the next waits for it, until
+// three of that message's time-outs have passed since it was handed over
+// (one more than the library listens itself). A device that went away owes
+// nothing.
+//
+// A wait ended from outside (the program quitting: every local event loop then
+// returns at once) counts as aborted, and the channel refuses to wait again
+// until it is opened anew.
 namespace gsm {
 
 struct LineSettings {
@@ -40,11 +53,13 @@ struct Reply {
 
     bool ok() const { return kind == Ok; }
     bool has(const QByteArray& prefix) const;
-    // The first line starting with `prefix` (e.g. "+CSQ:"), the prefix cut off and trimmed.
+    // The last line starting with `prefix` (e.g. "+CSQ:"), the prefix cut off and
+    // trimmed: the command's own line comes last, unsolicited ones before it.
     QByteArray value(const QByteArray& prefix) const;
-    // The first information line that is not another command's "+NAME:" line,
-    // any "+NAME:" prefix and quotes removed.
-    QByteArray firstValue() const;
+    // The last information line that is not another command's "+NAME:" line,
+    // the last that matches `wanted` where one does; any "+NAME:" prefix and
+    // quotes removed.
+    QByteArray ownValue(const std::function<bool(const QByteArray&)>& wanted = {}) const;
 };
 
 // What came while the line was brought back in step.
@@ -68,6 +83,7 @@ public:
     void close();
     bool isOpen() const;
     bool isLost() const { return m_lost; }
+    bool isAborted() const { return m_aborted || m_interrupted; }
 
     // Applies line settings; returns what the port refused, empty when all went.
     // Modem-control lines (DTR/RTS) are raised where the device has them.
@@ -77,8 +93,9 @@ public:
     // A command that asks for text ('>'): `body` follows the prompt, ended by Ctrl-Z.
     Reply submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs);
 
-    // Sends "AT" every `tryMs` until something answers within `windowMs`
-    // (a first "AT" is often lost while a modem wakes up), then settles.
+    // Sends "ATV1" every `tryMs` until something answers within `windowMs`
+    // (a first command is often lost while a modem wakes up), then settles.
+    // ATV1 brings a phone left giving numeric result codes back to words.
     bool probe(int windowMs, int tryMs);
     // Waits until every command written has had its final result code,
     // writing off those still unanswered after `giveUpMs`, then confirms with
@@ -86,6 +103,9 @@ public:
     Settled settle(int giveUpMs, int answerMs);
     static constexpr int kGiveUpMs = 1000;  // enough for the late answer of anything but a message
     bool inStep() const { return !m_outOfStep; }
+    // How many of a message's time-outs its answer is awaited before the next
+    // message goes (the library itself listens for two).
+    static constexpr int kOwedTimeouts = 3;
 
     // Waits without talking to the modem; false when aborted.
     bool pause(int ms);
@@ -102,10 +122,14 @@ private:
     void onPortError(int error);
     void writeCommand(const QByteArray& command);
     void writeRaw(const QByteArray& data);
-    void discardInput();
+    // Takes in what is already waiting on the port and sets aside what it
+    // holds (unsolicited lines, answers nobody waits for any longer) before a
+    // command is written.
+    void absorbInput();
     // Consumes complete lines into `reply`; true once a final result code came.
-    bool takeLines(Reply& reply, const QByteArray& echo);
-    bool skipBodyEcho();
+    // `late`: the caller collects late answers, a message's among them.
+    bool takeLines(Reply& reply, const QByteArray& command, bool late = false);
+    bool skipBodyEcho(const QByteArray& command);
     bool promptWaiting() const;
     void takePrompt();
     void cancelTextEntry();
@@ -115,19 +139,31 @@ private:
     // How long nothing came, counted from `since` at most.
     qint64 quietFor(const QElapsedTimer& since) const;
     Reply failed(Wait w, Reply reply);
+    // Sets aside complete lines nobody waits for; a message's answer among them pays what is owed.
+    void takeStale();
+    bool answerOwed();
 
     QSerialPort* m_port = nullptr;
     QByteArray m_buffer;
     qsizetype m_scanned = 0;   // bytes of m_buffer known to hold no line end
     bool m_skipLine = false;   // the next line belongs to a two-line unsolicited code
+    qsizetype m_textLeft = 0;  // bytes still to come of a new message's text
+    bool m_textLineEnd = false; // the line end of its header may still come
+    bool m_skipRest = false;   // the rest of the current line is that text's
+    bool m_prompted = false;   // a '>' prompt came as a line of its own
+    bool m_numericResults = false; // "0" and "4" are final result codes (while probing)
     QByteArray m_bodyEcho;     // what the modem may still echo of a body just written
     QElapsedTimer m_lastByte;
     quint64 m_reads = 0;
     int m_outstanding = 0;     // commands written whose final result code has not come
     int m_finals = 0;          // final result codes seen
+    bool m_answerOwed = false;  // a message was handed over and its answer never came
+    QDeadlineTimer m_owedUntil; // when that answer can be expected no longer
+    QString m_device;
     bool m_outOfStep = false;
     bool m_lost = false;
     bool m_aborted = false;
+    bool m_interrupted = false; // a wait was ended from outside: the program is quitting
     bool m_pseudoTerminal = false;
 };
 

@@ -69,11 +69,33 @@ std::optional<QByteArray> centreSetting(const QByteArray& value)
     return '"' + centre + '"' + (type.match(QString::fromLatin1(kind)).hasMatch() ? ',' + kind : QByteArray());
 }
 
+// An IMEI or IMSI: nothing else a phone may say meanwhile.
+bool digitsOnly(const QByteArray& value)
+{
+    static const QRegularExpression digits("^\\d{6,17}$");
+    return digits.match(QString::fromLatin1(value)).hasMatch();
+}
+
+// The SIM's state as AT+CPIN? gives it ("READY", "SIM PIN" ...).
+QByteArray pinState(QByteArray value)
+{
+    value.replace('"', QByteArray());
+    return value.trimmed().toUpper();
+}
+
+// Only "incorrect password" says that the SIM found the PIN wrong.
+bool wrongPassword(const Reply& r)
+{
+    return r.kind == Reply::CmeError
+           && (r.code == 16 || r.finalLine.mid(11).trimmed().compare("incorrect password", Qt::CaseInsensitive) == 0);
+}
+
 // The reply's own "+CREG: <n>,<stat>" among unsolicited "+CREG: <stat>[,<lac>,<ci>]" lines:
-// in the answer the state is the second field, and unquoted.
+// in the answer the state is the second field, and unquoted; the answer comes last.
 int registrationState(const Reply& reply)
 {
-    for (const QByteArray& line : reply.lines) {
+    for (auto it = reply.lines.crbegin(); it != reply.lines.crend(); ++it) {
+        const QByteArray& line = *it;
         if (!line.toUpper().startsWith("+CREG:"))
             continue;
         const QList<QByteArray> f = line.mid(6).split(',');
@@ -300,6 +322,8 @@ bool Modem::connectPhone()
         }
         if (probe(probeMs()))
             return true;
+        if (m_channel->isAborted())
+            return failLink(lost(Reply::Aborted), "connecting");
         closeLink();
         fail(NoAnswer, QString("The phone on %1 no longer answers: check that it is switched on and "
                                "its cable is in, then connect again.").arg(portLabel()));
@@ -316,8 +340,8 @@ bool Modem::connectPhone()
     m_lineDirty = false;
     if (!probe(probeMs())) {
         // A device that vanished while asked did answer nothing, but not for want of time.
-        if (m_channel->isLost())
-            return failLink(lost(Reply::LinkLost), "connecting");
+        if (m_channel->isLost() || m_channel->isAborted())
+            return failLink(lost(m_channel->isLost() ? Reply::LinkLost : Reply::Aborted), "connecting");
         closeLink();
         fail(NoAnswer, QString("No phone answers on %1 within %2 seconds: check that the phone is "
                                "switched on, its cable is in and the line settings suit it.")
@@ -345,6 +369,19 @@ bool Modem::connectPhone()
     } else if (r.ok()) {
         m_mode = SmsMode::Pdu;
     }
+    // A message that comes in is kept by the phone and only announced
+    // (+CMTI), rather than shown in full in the middle of our answers. In text
+    // mode the phone is also asked to give a shown message's length, which
+    // tells where its text ends. Phones that refuse either still work.
+    if (!trouble(r) && m_mode == SmsMode::Text)
+        r = run("AT+CSDH=1");
+    for (const char* routing : {"AT+CNMI=2,1,0,0,0", "AT+CNMI=1,1"}) {
+        if (trouble(r))
+            break;
+        r = run(routing);
+        if (r.ok())
+            break;
+    }
     if (!trouble(r)) {
         r = run("AT+CGMM");
         if (!trouble(r) && !r.ok())
@@ -355,7 +392,7 @@ bool Modem::connectPhone()
         closeLink();
         return false;
     }
-    m_model = r.ok() ? QString::fromLatin1(r.firstValue()) : QString();
+    m_model = r.ok() ? QString::fromLatin1(r.ownValue()) : QString();
     m_connected = true;
     m_cmmsSupported = true;
     return true;
@@ -376,20 +413,33 @@ bool Modem::disconnectPhone()
 
 bool Modem::enterPin()
 {
-    Reply r = run("AT+CPIN?");
-    if (trouble(r))
-        return failLink(r, "asking whether the SIM needs its PIN");
-    if (!r.ok()) {
-        if (r.kind == Reply::CmeError && r.code == 10) {
-            fail(CmeBase + 10, "There is no SIM card in the phone.");
-            return false;
+    Reply r;
+    QByteArray state;
+    // A ready SIM is never given a PIN: an answer that also says READY, or
+    // that gives no state at all (another command's, come late), is asked again.
+    for (int asked = 0; asked < 3 && state.isEmpty(); ++asked) {
+        if (asked > 0) {
+            m_channel->settle(AtChannel::kGiveUpMs, probeMs());
+            if (!m_channel->pause(250))
+                return failLink(lost(Reply::Aborted), "asking whether the SIM needs its PIN");
         }
-        return true;  // no SIM lock command: nothing to enter
+        r = run("AT+CPIN?");
+        if (trouble(r))
+            return failLink(r, "asking whether the SIM needs its PIN");
+        if (!r.ok()) {
+            if (r.kind == Reply::CmeError && r.code == 10) {
+                fail(CmeBase + 10, "There is no SIM card in the phone.");
+                return false;
+            }
+            return true;  // no SIM lock command: nothing to enter
+        }
+        state = pinState(r.value("+CPIN:"));
+        for (const QByteArray& line : r.lines)
+            if (line.toUpper().startsWith("+CPIN:") && pinState(line.mid(6)) == "READY" && state != "READY")
+                state.clear();
     }
-    QByteArray state = r.value("+CPIN:").toUpper();
-    state.replace('"', QByteArray());
     if (state == "READY")
-        return true;
+        return forgetRefusalsOfReadySim();
     if (state.isEmpty()) {
         // Without its state the SIM may well want a PIN: never guess READY.
         fail(CommandFailed, QString("The phone on %1 did not say whether the SIM card needs its PIN: "
@@ -415,9 +465,10 @@ bool Modem::enterPin()
     if (!sim)
         return false;
     PinMemory memory;
-    if ((m_pinRefused && pin == m_refusedPin) || memory.refused(*sim, pin)) {
-        fail(PinWrong, QString("The SIM card refused this PIN before, so it is not entered again (a few wrong tries "
-                               "lock the SIM): set the right PIN, then connect again. Refused PINs are kept in %1.")
+    if (refusedBefore(memory, *sim, pin)) {
+        fail(PinWrong, QString("The SIM card refused this PIN before, or did not say whether it took it, so it is not "
+                               "entered again (a few wrong tries lock the SIM): set the right PIN, then connect "
+                               "again. Refused PINs are kept in %1.")
                            .arg(memory.path()));
         return false;
     }
@@ -429,34 +480,88 @@ bool Modem::enterPin()
                              "no PIN is entered: enter the PIN in a phone, then connect again.");
         return false;
     }
-    r = run("AT+CPIN=\"" + pin.toLatin1() + '"');
-    if (trouble(r))
-        return failLink(r, "entering the PIN");
-    if (!r.ok()) {
-        m_pinRefused = true;
-        m_refusedPin = pin;
-        const bool kept = memory.remember(*sim, pin);
-        fail(PinWrong, QString("The SIM card refused the PIN (%1). It is not entered again, in this run or a later "
-                               "one, until another PIN is set: check it, since a few wrong tries lock the SIM. %2")
-                           .arg(QString::fromLatin1(r.finalLine),
-                                kept ? QString("Refused PINs are kept in %1.").arg(memory.path())
-                                     : QString("It could not be noted in %1, so only this run keeps it.").arg(memory.path())));
+    if (left < 0 && refusals(memory, *sim) >= 2) {
+        fail(PinLastAttempt, "The SIM card refused two PINs (or did not say whether it took them) since it last took "
+                             "one, and the phone does not tell how many attempts are left. Most SIM cards lock after "
+                             "a third wrong PIN, so no PIN is entered: enter the PIN in a phone (which shows the "
+                             "attempts left), or switch the PIN request off there, then connect again.");
         return false;
     }
-    m_pinRefused = false;
-    memory.forget(*sim);
-    // The SIM takes a moment after its PIN before it serves messages.
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < replyMs()) {
-        r = run("AT+CPIN?");
-        if (trouble(r))
-            return failLink(r, "waiting for the SIM");
-        if (r.ok() && r.value("+CPIN:").toUpper().contains("READY"))
-            break;
-        if (!m_channel->pause(250))
-            return false;
+    r = run("AT+CPIN=\"" + pin.toLatin1() + '"');
+    if (r.ok()) {
+        forgetRefusals(memory, *sim);
+        // The SIM takes a moment after its PIN before it serves messages.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < replyMs()) {
+            r = run("AT+CPIN?");
+            if (trouble(r))
+                return failLink(r, "waiting for the SIM");
+            if (r.ok() && pinState(r.value("+CPIN:")) == "READY")
+                break;
+            if (!m_channel->pause(250))
+                return failLink(lost(Reply::Aborted), "waiting for the SIM");
+        }
+        return true;
     }
+    const bool wrong = wrongPassword(r);
+    if (!wrong && (r.kind == Reply::CmeError || r.kind == Reply::CmsError)) {
+        fail(codeOf(r), describe(r, "entering the PIN")
+                            + " The SIM card did not call the PIN wrong, so it is not counted as refused: connect again.");
+        return false;
+    }
+    // Refused, or an answer that does not tell (none in time, a lost link, a
+    // bare ERROR): either way the SIM may have counted it as a wrong try.
+    m_refusedThisRun[*sim].append(pin);
+    const QString kept = memory.remember(*sim, pin)
+                             ? QString("Refused PINs are kept in %1.").arg(memory.path())
+                             : QString("It could not be noted in %1, so only this run keeps it.").arg(memory.path());
+    if (wrong) {
+        fail(PinWrong, QString("The SIM card refused the PIN (%1). It is not entered again, in this run or a later "
+                               "one, until another PIN is set: check it, since a few wrong tries lock the SIM. %2")
+                           .arg(QString::fromLatin1(r.finalLine), kept));
+        return false;
+    }
+    const QString answer = trouble(r) ? describe(r, "entering the PIN")
+                                      : QString("The phone answered %1 to the PIN.").arg(QString::fromLatin1(r.finalLine));
+    fail(trouble(r) ? codeOf(r) : PinWrong,
+         answer + QString(" The SIM card may have refused it, so it counts as refused and is not entered again, in this "
+                          "run or a later one, until another PIN is set: check it, since a few wrong tries lock the "
+                          "SIM. %1").arg(kept));
+    return false;
+}
+
+bool Modem::refusedBefore(const PinMemory& memory, const QString& sim, const QString& pin) const
+{
+    return m_refusedThisRun.value(sim).contains(pin) || memory.refused(sim, pin);
+}
+
+int Modem::refusals(const PinMemory& memory, const QString& sim) const
+{
+    int count = memory.refusals(sim);
+    for (const QString& pin : m_refusedThisRun.value(sim))
+        if (!memory.refused(sim, pin))
+            ++count;  // noted in this run only
+    return count;
+}
+
+void Modem::forgetRefusals(PinMemory& memory, const QString& sim)
+{
+    memory.forget(sim);
+    m_refusedThisRun.remove(sim);
+}
+
+bool Modem::forgetRefusalsOfReadySim()
+{
+    // A ready SIM has taken its PIN since (in a phone, say) or asks none: what
+    // it refused before no longer counts towards its lock.
+    PinMemory memory;
+    if (!memory.holdsAny() && m_refusedThisRun.isEmpty())
+        return true;
+    const std::optional<QString> sim = simName();
+    if (!sim)
+        return false;
+    forgetRefusals(memory, *sim);
     return true;
 }
 
@@ -468,7 +573,7 @@ std::optional<QString> Modem::simName()
         return std::nullopt;
     }
     static const QRegularExpression iccid("^[0-9A-Fa-f]{18,22}$");
-    if (const QString id = QString::fromLatin1(r.firstValue()); r.ok() && iccid.match(id).hasMatch())
+    if (const QString id = QString::fromLatin1(r.ownValue()); r.ok() && iccid.match(id).hasMatch())
         return "ICCID " + id.toUpper();
     const QFileInfo device(m_device);
     return "port " + (device.exists() ? device.canonicalFilePath() : m_device);
@@ -492,13 +597,17 @@ bool Modem::readPinAttempts(int& left)
     return true;
 }
 
-void Modem::pace()
+bool Modem::pace()
 {
     if (m_interval <= 0 || !m_sinceLastMessage.isValid())
-        return;
-    const qint64 left = qint64(m_interval) * 1000 - m_sinceLastMessage.elapsed();
-    if (left > 0)
-        m_channel->pause(int(left));
+        return true;
+    // Never shorter than set, however a timer rounds; a lost link shows at the next command.
+    qint64 left;
+    while ((left = qint64(m_interval) * 1000 - m_sinceLastMessage.elapsed()) > 0 && !m_channel->isLost()) {
+        if (!m_channel->pause(int(left)))
+            return failLink(lost(Reply::Aborted), "waiting between messages");
+    }
+    return true;
 }
 
 bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
@@ -513,18 +622,26 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
             const Settled late = m_channel->settle(replyMs(), probeMs());
             if (r.has("+CMGS:") || late.late.has("+CMGS:"))
                 return true;
-            if (late.late.kind != Reply::CmsError)
+            if (late.late.kind == Reply::CmsError)
+                r = late.late;  // refused after all: nothing went out
+            else if (m_channel->isAborted())
+                r.kind = Reply::Aborted;
+            else
                 return unknownOutcome(late.answered, what);
-            r = late.late;  // refused after all: nothing went out
         }
         if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted) {
             if (!r.handedOver)
                 return failLink(r, "sending " + what);
             closeLink();
-            fail(LinkLost, QString("The link to the phone on %1 was lost after it took %2, so it may have been "
-                                   "sent; it is not sent again.").arg(portLabel(), what));
+            fail(MaybeSent, r.kind == Reply::Aborted
+                                ? QString("Cancelled after the phone on %1 took %2, so it may have been sent; it is not "
+                                          "sent again.").arg(portLabel(), what)
+                                : QString("The link to the phone on %1 was lost after it took %2, so it may have been "
+                                          "sent; it is not sent again.").arg(portLabel(), what));
             return false;
         }
+        if (m_channel->isAborted())
+            return failLink(lost(Reply::Aborted), "sending " + what);
         // Timeout here: the line could not even be brought back in step.
         const bool silent = r.kind == Reply::Timeout
                             || (r.kind == Reply::NoPrompt && !m_channel->inStep()
@@ -683,7 +800,8 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
             fail(InvalidNumber, why);
             return;
         }
-        pace();
+        if (!pace())
+            return;
         sendTextMode(text, *to, statusReport, flash, options.validity);
         m_sinceLastMessage.restart();
         return;
@@ -695,7 +813,8 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
     }
     if (encoded.parts.size() > 1)
         ++m_reference;
-    pace();
+    if (!pace())
+        return;
     sendPdus(encoded.parts, number);
     m_sinceLastMessage.restart();
 }
@@ -760,7 +879,8 @@ void Modem::sendWapPush()
         fail(SmsNotSupported, QString("The phone on %1 takes messages in text mode only, which cannot carry a WAP push.").arg(portLabel()));
         return;
     }
-    pace();
+    if (!pace())
+        return;
     sendPdus(m_wapPush->parts, m_wapNumber);
     m_sinceLastMessage.restart();
 }
@@ -814,7 +934,7 @@ QString Modem::imei()
     if (!call)
         return {};
     const auto r = query("AT+CGSN", "reading the IMEI");
-    return r ? QString::fromLatin1(r->firstValue()) : QString();
+    return r ? QString::fromLatin1(r->ownValue(digitsOnly)) : QString();
 }
 
 QString Modem::imsi()
@@ -823,7 +943,7 @@ QString Modem::imsi()
     if (!call)
         return {};
     const auto r = query("AT+CIMI", "reading the IMSI");
-    return r ? QString::fromLatin1(r->firstValue()) : QString();
+    return r ? QString::fromLatin1(r->ownValue(digitsOnly)) : QString();
 }
 
 QString Modem::manufacturer()
@@ -832,7 +952,7 @@ QString Modem::manufacturer()
     if (!call)
         return {};
     const auto r = query("AT+CGMI", "reading the manufacturer");
-    return r ? QString::fromLatin1(r->firstValue()) : QString();
+    return r ? QString::fromLatin1(r->ownValue()) : QString();
 }
 
 QString Modem::model()
@@ -849,7 +969,7 @@ QString Modem::firmware()
     if (!call)
         return {};
     const auto r = query("AT+CGMR", "reading the firmware");
-    return r ? QString::fromLatin1(r->firstValue()) : QString();
+    return r ? QString::fromLatin1(r->ownValue()) : QString();
 }
 
 QString Modem::networkInfo()

@@ -6,8 +6,10 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -22,7 +24,7 @@
 // wire. After a call, lastError() is 0 on success, otherwise a code of
 // gsm/Errors.h, with a sentence for the operator in lastErrorText().
 //
-// Times: timeout() seconds for each final reply of the modem; the "AT" that
+// Times: timeout() seconds for each final reply of the modem; the "ATV1" that
 // Connect sends and the '>' prompt of a message are awaited at most 5 seconds
 // (less when timeout() is shorter), since phones give both at once.
 //
@@ -30,8 +32,17 @@
 // its outcome is known from the modem's answer, or it is unknown and never
 // sent again. After a time-out the library listens for up to another
 // timeout() seconds; a late "+CMGS" means it went out, silence fails the
-// message with MaybeSent.
+// message with MaybeSent, as does a lost link or a cancelled wait once the
+// modem has the message. A message whose answer never came may still be
+// answered later: the next message waits for that answer (until three
+// time-outs have passed since the first was handed over), so it is never
+// taken for its own.
+//
+// A call cancelled because the program is quitting (its event loop ended)
+// closes the link; connect again once the program runs on.
 namespace gsm {
+
+class PinMemory;
 
 class Modem : public QObject, public std::enable_shared_from_this<Modem> {
     Q_OBJECT
@@ -85,12 +96,18 @@ public:
     bool isConnected() const;
 
     // Opens the link as needed (again when the port changed), checks that a
-    // phone answers, switches echo off and numeric errors on, enters the PIN
-    // when the SIM asks for it, selects PDU mode (text mode where the modem has
-    // no other) and reads the model. On an open link it only checks that the
-    // phone still answers. A PIN the SIM refused is never entered again, in
-    // this run or a later one (see PinMemory), and none is entered when the
-    // SIM has one attempt left, so the SIM is never driven into its PUK lock.
+    // phone answers, switches to result codes in words, echo off and numeric
+    // errors on, enters the PIN when the SIM asks for it, selects PDU mode
+    // (text mode where the modem has no other), has new messages kept by the
+    // phone rather than shown on the port, and reads the model. On an open
+    // link it only checks that the phone still answers.
+    //
+    // The SIM is never driven into its PUK lock: a PIN it refused, or whose
+    // answer never came, is never entered again, in this run or a later one
+    // (see PinMemory); none is entered when the SIM has one attempt left, nor,
+    // where the phone does not tell the attempts left, once two PINs were
+    // refused since the SIM last took one. Only "incorrect password" counts as
+    // a refusal: other errors fail the connect and count for nothing.
     bool connectPhone();
     bool disconnectPhone();  // false when no link is open
 
@@ -139,6 +156,11 @@ private:
     int codeOf(const Reply& reply) const;
     QString describe(const Reply& reply, const QString& doing) const;
     bool enterPin();
+    // Refusals of the SIM `sim` noted in the memory or in this run.
+    bool refusedBefore(const PinMemory& memory, const QString& sim, const QString& pin) const;
+    int refusals(const PinMemory& memory, const QString& sim) const;
+    void forgetRefusals(PinMemory& memory, const QString& sim);
+    bool forgetRefusalsOfReadySim();
     // The SIM's name in the refused-PIN memory: its ICCID where the modem gives
     // it before the PIN, else the device it sits behind.
     std::optional<QString> simName();
@@ -147,7 +169,7 @@ private:
     bool ready();
     Reply run(const QByteArray& command);
     QString portLabel() const;
-    void pace();
+    bool pace();  // false (with the reason) when the wait was cancelled
     bool sendPdus(const QList<SubmitPdu>& parts, const QString& number);
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
                       std::optional<quint8> validity);
@@ -167,8 +189,7 @@ private:
     QString m_validity;
     QString m_smsc;
     QString m_pin;
-    QString m_refusedPin;
-    bool m_pinRefused = false;
+    QHash<QString, QStringList> m_refusedThisRun;  // by SIM: PINs it refused or may have refused
     int m_interval = 0;
     int m_retries = 1;
     int m_timeout = 30;

@@ -87,6 +87,20 @@ bool PinMemory::refused(const QString& sim, const QString& pin) const
     return false;
 }
 
+int PinMemory::refusals(const QString& sim) const
+{
+    const QByteArray name = simName(sim);
+    int count = 0;
+    for (const Entry& e : load())
+        count += e.sim == name;
+    return count;
+}
+
+bool PinMemory::holdsAny() const
+{
+    return !load().isEmpty();
+}
+
 bool PinMemory::remember(const QString& sim, const QString& pin)
 {
     if (refused(sim, pin))

@@ -4,11 +4,12 @@
 #include <QList>
 #include <QString>
 
-// PINs a SIM refused, remembered across runs of the program and of
-// kesta-send, so a wrong PIN is never entered twice and the SIM never walks
-// into its PUK lock by our own retries. A SIM is named by its ICCID where the
-// modem gives it, else by its port. The file keeps salted hashes only, never
-// a PIN or an ICCID.
+// PINs a SIM refused (or may have refused: no answer told), remembered across
+// runs of the program and of kesta-send, so a wrong PIN is never entered twice,
+// the refusals since the SIM last took a PIN can be counted, and the SIM never
+// walks into its PUK lock by our own retries. A SIM is named by its ICCID where
+// the modem gives it, else by its port. The file keeps salted hashes only,
+// never a PIN or an ICCID.
 namespace gsm {
 
 class PinMemory {
@@ -20,6 +21,9 @@ public:
     QString path() const { return m_path; }
 
     bool refused(const QString& sim, const QString& pin) const;
+    // How many PINs the SIM refused since it last took one.
+    int refusals(const QString& sim) const;
+    bool holdsAny() const;
     // False when the file could not be written (the refusal then holds for this run only).
     bool remember(const QString& sim, const QString& pin);
     // The SIM took a PIN: what it refused before no longer matters.

@@ -133,8 +133,9 @@ TEST_F(QuitTest, ExitDuringADetectionScanLetsThePortItProbesAnswer)
     // "Detect Phones" closes the open link first, so the scan connects afresh.
     emit w.btnsa->Click();
     frmdetect& detect = *Forms::find<frmdetect>();
-    sim.config().slowAnswers.insert("AT", 600);
-    const int status = exitWhileAsked(detect.btnstartdf, &detect, QStringLiteral("AT"));
+    // The connect's first question, which puts the phone's answers in words.
+    sim.config().slowAnswers.insert("ATV1", 600);
+    const int status = exitWhileAsked(detect.btnstartdf, &detect, QStringLiteral("ATV1"));
 
     expectEndedCleanly(status);
     // The phone on the port being probed answered, and was set up as a connect

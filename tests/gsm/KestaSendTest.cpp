@@ -3,6 +3,7 @@
 // run at once.
 #include "ModemSimulator.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -95,6 +96,49 @@ TEST_F(KestaSendTest, ARefusedPinIsNeverEnteredAgainByALaterRun)
     }
 }
 
+TEST_F(KestaSendTest, RunAfterRunNeverLocksTheSim)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> sim;
+        QList<QStringList> runs;
+        int pinsEntered;
+    };
+    const QList<Case> cases = {
+        // The phone does not tell the attempts left: two refusals are the most a SIM is given.
+        {"three wrong PINs, attempts untold", [](auto& c) { c.reportsPinTries = false; },
+         {{"--pin", "9999"}, {"--pin", "8888"}, {"--pin", "7777"}}, 2},
+        // A PIN whose answer came too late may have been refused: it is not entered again.
+        {"a slow answer to the PIN", [](auto& c) { c.pinAnswerDelayMs = 1500; },
+         {{"--pin", "9999", "--timeout", "1"}, {"--pin", "9999", "--timeout", "1"}, {"--pin", "9999", "--timeout", "1"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.filePath("state")).removeRecursively();
+        ModemSimulator& sim = attach([&](auto& s) {
+            s.pin = "1234";
+            c.sim(s);
+        });
+        Outcome last;
+        for (const QStringList& run : c.runs) {
+            last = send(QStringList{"--port", port(), "--command", "AT"} + run);
+            EXPECT_EQ(last.exitCode, 1);
+        }
+        EXPECT_EQ(sim.pinAttempts(), c.pinsEntered);
+        EXPECT_FALSE(sim.pinLocked());
+        if (c.pinsEntered == 2) {
+            EXPECT_TRUE(last.output.contains("LastError: 10025")) << last.output.toStdString();
+            EXPECT_TRUE(last.output.contains("enter the PIN in a phone")) << last.output.toStdString();
+            // Once the SIM took its PIN elsewhere and asks none, the count starts afresh.
+            sim.config().pin.clear();
+            EXPECT_EQ(send({"--port", port(), "--command", "AT"}).exitCode, 0);
+            sim.config().pin = "1234";
+            const Outcome right = send({"--port", port(), "--command", "AT", "--pin", "1234"});
+            EXPECT_EQ(right.exitCode, 0) << right.output.toStdString();
+        }
+    }
+}
+
 TEST_F(KestaSendTest, ADeviceThatGoesAwayEndsTheRunWithinASecond)
 {
     // The line goes dead as the message arrives, long before the 20 s time-out.
@@ -108,7 +152,7 @@ TEST_F(KestaSendTest, ADeviceThatGoesAwayEndsTheRunWithinASecond)
     ASSERT_TRUE(sinceHangUp.isValid());
     EXPECT_LT(sinceHangUp.elapsed() - ended.elapsed(), 1000);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.output.contains("LastError: 10008")) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("LastError: 10024")) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains("may have been sent")) << r.output.toStdString();
 }
 

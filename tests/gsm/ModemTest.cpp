@@ -3,6 +3,7 @@
 #include "ModemSimulator.h"
 #include "gsm/Modem.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -80,6 +81,14 @@ QString numberOf(const modemsim::Message& m)
     return (m.pdu.recipient.international ? "+" : "") + m.pdu.recipient.digits;
 }
 
+// Lets events run for `ms`, as the program does between two of its calls.
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 }  // namespace
 
 TEST_F(ModemTest, ConnectSetsThePhoneUpAndKeepsTheLink)
@@ -87,12 +96,36 @@ TEST_F(ModemTest, ConnectSetsThePhoneUpAndKeepsTheLink)
     ModemSimulator& sim = connected();
     EXPECT_EQ(modem->lastError(), 0);
     EXPECT_EQ(modem->model(), "KM-100");
-    const QStringList setup = {"AT", "ATE0", "AT+CMEE=1", "AT+CPIN?", "AT+CMGF=0", "AT+CGMM"};
+    const QStringList setup = {"ATV1", "ATE0", "AT+CMEE=1", "AT+CPIN?", "AT+CMGF=0", "AT+CNMI=2,1,0,0,0", "AT+CGMM"};
     EXPECT_EQ(sim.commands(), setup);
 
     // On an open link Connect only checks that the phone still answers.
     EXPECT_TRUE(modem->connectPhone());
-    EXPECT_EQ(sim.commands().mid(setup.size()), QStringList{"AT"});
+    EXPECT_EQ(sim.commands().mid(setup.size()), QStringList{"ATV1"});
+}
+
+TEST_F(ModemTest, AnAnswerOwedFromBeforeIsNotTakenAtConnect)
+{
+    struct Case {
+        const char* name;
+        QByteArray late;  // comes just before the answer to AT+CPIN?
+    };
+    for (const Case& c : {Case{"another program's message answered late", "\r\n+CMGS: 7\r\n\r\nOK\r\n"},
+                          Case{"an OK owed from before", "\r\nOK\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = attach();
+        bool sent = false;
+        QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
+            if (line == "AT+CPIN?" && !std::exchange(sent, true))
+                sim.volunteer(c.late);
+        });
+        ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(modem->model(), "KM-100");
+        modem->sendSms("after", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), 1);
+        modem->disconnectPhone();
+    }
 }
 
 TEST_F(ModemTest, ConnectReopensWhenThePortChanged)
@@ -117,7 +150,7 @@ TEST_F(ModemTest, ConnectFailsWithAReason)
     };
     const QList<Case> cases = {
         {"silent modem", [](ModemTest& t) { t.attach().setSilent(true); }, NoAnswer, "No phone answers on COM5"},
-        {"device gone while asked", [](ModemTest& t) { t.attach(with([](auto& c) { c.hangUpOn = "AT"; })); },
+        {"device gone while asked", [](ModemTest& t) { t.attach(with([](auto& c) { c.hangUpOn = "ATV1"; })); },
          LinkLost, "was lost while connecting"},
         {"link to nothing", [](ModemTest& t) { QFile::link("/nonexistent/tty", t.folder.filePath("ports/com5")); },
          NoSuchPort, "no port COM5"},
@@ -179,6 +212,47 @@ TEST_F(ModemTest, WrongPinIsEnteredOnlyOnce)
     modem->setPin("1234");
     EXPECT_TRUE(modem->connectPhone());
     EXPECT_EQ(sim.pinAttempts(), 2);
+}
+
+TEST_F(ModemTest, OnlyIncorrectPasswordCountsAsARefusedPin)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> answer;  // to AT+CPIN="1234"; none: the SIM's own, after 1.5 s
+        int error;
+        bool counted;  // so a later run does not enter the same PIN again
+    };
+    const QList<Case> cases = {
+        {"incorrect password", {"+CME ERROR: 16"}, PinWrong, true},
+        {"incorrect password in words", {"+CME ERROR: incorrect password"}, PinWrong, true},
+        {"a bare ERROR, which does not tell", {"ERROR"}, PinWrong, true},
+        {"no answer in time", {}, Timeout, true},
+        {"operation not allowed", {"+CME ERROR: 3"}, CmeBase + 3, false},
+        {"SIM busy", {"+CME ERROR: 14"}, CmeBase + 14, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.filePath("state")).removeRecursively();
+        ModemSimulator& sim = attach(with([&](auto& s) {
+            s.pin = "4321";
+            if (c.answer.isEmpty())
+                s.pinAnswerDelayMs = 1500;
+            else
+                s.answers.insert("AT+CPIN=\"1234\"", c.answer);
+        }));
+        for (int run = 0; run < 2; ++run) {
+            modem = Modem::create();
+            SetUp();
+            modem->setPin("1234");
+            EXPECT_FALSE(modem->connectPhone());
+            if (run == 0) {
+                EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+                EXPECT_EQ(modem->lastErrorText().contains("counts as refused") || c.error == PinWrong, c.counted)
+                    << modem->lastErrorText().toStdString();
+            }
+        }
+        EXPECT_EQ(sim.commands().count("AT+CPIN=\"1234\""), c.counted ? 1 : 2);
+    }
 }
 
 TEST_F(ModemTest, DisconnectClosesTheLink)
@@ -350,6 +424,148 @@ TEST_F(ModemTest, AnUnknownOutcomeIsNeverSentAgain)
     }
 }
 
+TEST_F(ModemTest, ALateAnswerIsNeverTakenForTheNextMessages)
+{
+    struct Case {
+        const char* name;
+        const char* refused;  // the number the network refuses
+        QList<int> errors;
+    };
+    const QList<Case> cases = {
+        {"late answer: sent", "+1666", {MaybeSent, 1, 0}},
+        {"late answer: refused", "+1555", {MaybeSent, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first message is answered after the library gave up on it (2 x 1 s),
+        // while the phone goes on answering other commands.
+        ModemSimulator& sim = connected(with([&](auto& s) {
+            s.answersWhileSending = true;
+            s.lateNumbers = {{"+1555", 2500}, {"+1666", 300}};
+            s.failures.insert(c.refused, {1});
+        }));
+        QList<int> errors;
+        for (const char* number : {"+1555", "+1666", "+1777"}) {
+            modem->sendSms("x", number, false, false);
+            errors << modem->lastError();
+        }
+        EXPECT_EQ(errors, c.errors) << modem->lastErrorText().toStdString();
+        for (const char* number : {"+1555", "+1666", "+1777"})
+            EXPECT_EQ(sim.tries(number), 1) << number;
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, ANewMessageShownInFullIsSkippedWhateverItsText)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> refuses;
+    };
+    // A phone that another program left showing new messages in full, in text mode.
+    for (const Case& c : {Case{"phone keeps them once asked", {}},
+                          Case{"phone refuses AT+CNMI but tells their length", {"AT+CNMI"}}}) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with([&](auto& s) {
+            s.pduMode = false;
+            s.routesMessages = true;
+            s.refuses = c.refuses;
+        }));
+        QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
+            if (line.startsWith("TEXT"))
+                sim.deliver("+15550001111", "Call me\r\nERROR");
+        });
+        for (const char* number : {"+1555", "+1666"}) {
+            modem->sendSms("x", number, false, false);
+            EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        }
+        EXPECT_EQ(sim.messages().size(), 2);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, QuittingTheProgramCancelsAWaitAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> modem;
+        std::function<void(ModemTest&)> before;  // outside the program's event loop
+        std::function<void(Modem&)> call;         // a quit comes while it waits
+        int error;
+        const char* says;
+        bool quitOnceTaken = false;               // the quit comes as the phone takes the message
+    };
+    const QList<Case> cases = {
+        {"waiting for a message's answer", [](auto& s) { s.sendDelayMs = 2500; },
+         [](ModemTest& t) { t.modem->connectPhone(); },
+         [](Modem& m) { m.sendSms("x", "+1555", false, false); }, MaybeSent, "may have been sent", true},
+        {"waiting between messages", {},
+         [](ModemTest& t) {
+             t.modem->connectPhone();
+             t.modem->setSmsInterval(5);
+             t.modem->sendSms("first", "+1555", false, false);
+         },
+         [](Modem& m) { m.sendSms("second", "+1666", false, false); }, LinkLost, "Cancelled"},
+        {"connecting", [](auto& s) { s.firstReplyDelayMs = 2500; }, {},
+         [](Modem& m) { m.connectPhone(); }, LinkLost, "Cancelled while connecting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem = Modem::create();
+        SetUp();
+        modem->setTimeout(20);
+        ModemSimulator& sim = attach(with([&](auto& s) {
+            if (c.modem)
+                c.modem(s);
+        }));
+        if (c.before)
+            c.before(*this);
+        const qsizetype commandsBefore = sim.commands().size();
+        // As the main window's unload does, in the middle of the call; the
+        // program's event loop then ends, and every local loop with it.
+        const auto quitSoon = [&] {
+            if (c.quitOnceTaken)
+                QObject::connect(&sim, &ModemSimulator::received, [](const QString& line) {
+                    if (line.startsWith("PDU"))
+                        QCoreApplication::quit();
+                });
+            else
+                QTimer::singleShot(200, [] { QCoreApplication::quit(); });
+        };
+        qint64 took = -1;
+        int error = 0;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            quitSoon();
+            QElapsedTimer clock;
+            clock.start();
+            c.call(*modem);
+            error = modem->lastError();
+            text = modem->lastErrorText();
+            // While the program quits, a further call gives up at once too.
+            modem->sendSms("later", "+1777", false, false);
+            modem->connectPhone();
+            took = clock.elapsed();
+        });
+        QCoreApplication::exec();
+        EXPECT_GE(took, 0);
+        EXPECT_LT(took, 2000);  // no wait ran its course, and none spun
+        EXPECT_EQ(error, c.error) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        EXPECT_FALSE(modem->isConnected());
+
+        idle(300);  // what was written meanwhile reaches the phone now
+        QStringList written = sim.commands().mid(commandsBefore);
+        written.removeAll("ATV1");
+        EXPECT_LE(written.filter("AT+CMGS").size(), c.quitOnceTaken ? 1 : 0) << written.join(' ').toStdString();
+        EXPECT_EQ(sim.tries("+1666") + sim.tries("+1777"), 0);
+        // Once the program runs on, the library works again.
+        modem->setSmsInterval(0);
+        sim.config().sendDelayMs = 0;
+        EXPECT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+    }
+}
+
 TEST_F(ModemTest, DroppedLinkMidBatchFailsAtOnceWithoutHanging)
 {
     for (bool silently : {false, true}) {
@@ -362,7 +578,7 @@ TEST_F(ModemTest, DroppedLinkMidBatchFailsAtOnceWithoutHanging)
             errors << modem->lastError();
         }
         // Either way the second message may have gone out: it is not sent again.
-        EXPECT_EQ(errors, (QList<int>{0, silently ? MaybeSent : LinkLost, NotConnected}));
+        EXPECT_EQ(errors, (QList<int>{0, MaybeSent, NotConnected}));
         EXPECT_EQ(sim.messages().size(), 1);
         EXPECT_FALSE(modem->isConnected());
     }
@@ -502,16 +718,28 @@ TEST_F(ModemTest, LineSettingsReachAnOpenLink)
     EXPECT_EQ(::cfgetospeed(&t), speed_t(B115200));  // (a pseudo-terminal keeps no parity to check)
 }
 
-TEST_F(ModemTest, IntervalSeparatesMessages)
+TEST_F(ModemTest, IntervalSeparatesMessagesNeverLessThanSet)
 {
-    connected();
+    // In text mode with a service centre of its own, a message ends by giving
+    // the phone its centre back, and the next begins by asking for it.
+    ModemSimulator& sim = connected(with([](auto& c) { c.pduMode = false; }));
+    modem->setSmsc("+491720000000");
     modem->setSmsInterval(1);
-    modem->sendSms("first", "+1555", false, false);
-    QElapsedTimer clock;
-    clock.start();
-    modem->sendSms("second", "+1555", false, false);
-    EXPECT_EQ(modem->lastError(), 0);
-    EXPECT_GE(clock.elapsed(), 900);  // waited before the second message
+    QElapsedTimer sinceEnd;
+    QList<qint64> gaps;
+    QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
+        if (line.startsWith("AT+CSCA="))
+            sinceEnd.start();
+        else if (line == "AT+CSCA?" && sinceEnd.isValid())
+            gaps << sinceEnd.elapsed();
+    });
+    for (int i = 0; i < 5; ++i) {
+        modem->sendSms("x", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+    }
+    ASSERT_EQ(gaps.size(), 4);
+    for (const qint64 gap : gaps)
+        EXPECT_GE(gap, 1000);
 }
 
 TEST_F(ModemTest, EveryReplyIsItsOwnCommands)
@@ -528,6 +756,13 @@ TEST_F(ModemTest, EveryReplyIsItsOwnCommands)
              c.unsolicited = modemsim::chattyPhone();
              c.keepsEcho = true;
          }},
+        {"announcing itself in bare words", [](auto& c) { c.unsolicited = {"SMS Ready", "Call Ready"}; }},
+        {"a call announced right after the prompt", [](auto& c) { c.afterPrompt = {"RING", "+CLIP: \"+15557654321\",145"}; }},
+        {"echoing, a call right after the prompt", [](auto& c) {
+             c.afterPrompt = {"RING"};
+             c.keepsEcho = true;
+         }},
+        {"left giving numeric result codes", [](auto& c) { c.numeric = true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -601,7 +836,7 @@ TEST_F(ModemTest, AVanishedDeviceIsNoticedAtOnce)
         clock.start();
         c.call(*modem);
         EXPECT_LT(clock.elapsed(), 1000);
-        EXPECT_EQ(modem->lastError(), LinkLost);
+        EXPECT_EQ(modem->lastError(), QString(c.says).contains("may have") ? MaybeSent : LinkLost);
         EXPECT_TRUE(modem->lastErrorText().contains(c.says)) << modem->lastErrorText().toStdString();
         EXPECT_FALSE(modem->isConnected());
     }
@@ -668,6 +903,27 @@ TEST_F(ModemTest, NoPinIsEnteredWhenOneAttemptIsLeft)
     EXPECT_EQ(modem->lastError(), PinLastAttempt);
     EXPECT_TRUE(modem->lastErrorText().contains("one PIN attempt left"));
     EXPECT_EQ(sim.pinAttempts(), 0);
+}
+
+TEST_F(ModemTest, AReadySimIsNeverGivenAPin)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> answer;  // to AT+CPIN?
+        bool connects;
+    };
+    const QList<Case> cases = {
+        {"an unsolicited state before its own", {"+CPIN: SIM PIN", "+CPIN: READY", "OK"}, true},
+        {"states that disagree", {"+CPIN: READY", "+CPIN: SIM PIN", "OK"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = attach(with([&](auto& s) { s.answers.insert("AT+CPIN?", c.answer); }));
+        modem->setPin("1234");
+        EXPECT_EQ(modem->connectPhone(), c.connects) << modem->lastErrorText().toStdString();
+        EXPECT_TRUE(sim.commands().filter("AT+CPIN=").isEmpty());
+        modem->disconnectPhone();
+    }
 }
 
 TEST_F(ModemTest, APinStateWithoutItsLineIsNotTakenForReady)

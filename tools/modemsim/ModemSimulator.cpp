@@ -49,7 +49,8 @@ QList<QByteArray> chattyPhone()
 }
 
 ModemSimulator::ModemSimulator(Config config, QObject* parent)
-    : QObject(parent), m_config(std::move(config)), m_pinTriesLeft(m_config.pinTries)
+    : QObject(parent), m_config(std::move(config)), m_verbose(!m_config.numeric),
+      m_routing(m_config.routesMessages ? 2 : 0), m_pinTriesLeft(m_config.pinTries)
 {
 }
 
@@ -140,7 +141,31 @@ void ModemSimulator::write(const QByteArray& bytes)
 void ModemSimulator::reply(const QByteArray& text)
 {
     chatter();
-    write("\r\n" + text + "\r\n");
+    if (m_verbose)
+        write("\r\n" + text + "\r\n");
+    else if (text == "OK" || text == "ERROR")
+        write(text == "OK" ? "0\r" : "4\r");  // numeric result codes
+    else
+        write(text + "\r\n");
+}
+
+void ModemSimulator::deliver(const QString& from, const QByteArray& text)
+{
+    if (m_routing != 2) {
+        ++m_stored;
+        if (m_routing == 1)
+            write("\r\n+CMTI: \"SM\"," + QByteArray::number(m_stored) + "\r\n");
+        return;
+    }
+    if (m_mode == 1) {
+        QByteArray header = "+CMT: \"" + from.toLatin1() + "\",,\"24/05/01,12:00:00+08\"";
+        if (m_csdh)
+            header += ",145,4,0,0,\"" + m_smsc.toLatin1() + "\",145," + QByteArray::number(text.size());
+        write("\r\n" + header + "\r\n" + text + "\r\n");
+    } else {
+        // PDU mode shows the message as one line of hex digits; this one is a fixed sample.
+        write("\r\n+CMT: ,28\r\n07917283010010F5040BC87238880900F10000993092516195800AE8329BFD4697D9EC37\r\n");
+    }
 }
 
 void ModemSimulator::chatter()
@@ -149,13 +174,14 @@ void ModemSimulator::chatter()
         write("\r\n" + m_config.unsolicited[m_unsolicitedNext++ % m_config.unsolicited.size()] + "\r\n");
 }
 
-void ModemSimulator::answerLater(int delayMs, const QList<QByteArray>& lines)
+void ModemSimulator::answerLater(int delayMs, const QList<QByteArray>& lines, bool blocking)
 {
-    m_busy = true;
+    m_busy = blocking;
     QElapsedTimer held;
     held.start();
-    QTimer::singleShot(delayMs, this, [this, lines, held] {
-        m_busy = false;
+    QTimer::singleShot(delayMs, this, [this, lines, held, blocking] {
+        if (blocking)
+            m_busy = false;
         m_heldBackUs += held.nsecsElapsed() / 1000;
         for (const QByteArray& line : lines)
             reply(line);
@@ -282,7 +308,16 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             reply(answer);
         return;
     }
-    if (cmd.isEmpty() || is("V1") || is("&F")) {
+    for (const QByteArray& refused : m_config.refuses) {
+        if (upper.startsWith(refused.toUpper())) {
+            error();
+            return;
+        }
+    }
+    if (cmd.isEmpty() || is("&F")) {
+        ok();
+    } else if (is("V1") || is("V0") || is("V")) {
+        m_verbose = is("V1");  // the answer comes in the new form
         ok();
     } else if (is("E0") || is("E1") || is("E")) {
         ok();
@@ -298,19 +333,26 @@ void ModemSimulator::handleCommand(const QByteArray& line)
         ok();
     } else if (starts("+CPIN=")) {
         ++m_pinAttempts;
-        if (m_pukLocked)
-            cmeError(12);
-        else if (simReady())
-            cmeError(3);
-        else if (unquoted(arg.split(',').first()) == m_config.pin.toLatin1()) {
+        QByteArray answer;
+        if (m_pukLocked) {
+            answer = "+CME ERROR: 12";
+        } else if (simReady()) {
+            answer = "+CME ERROR: 3";
+        } else if (unquoted(arg.split(',').first()) == m_config.pin.toLatin1()) {
             m_pinEntered = true;
             m_pinTriesLeft = m_config.pinTries;
-            ok();
+            answer = "OK";
         } else {
             if (--m_pinTriesLeft <= 0)
                 m_pukLocked = true;
-            cmeError(16);
+            answer = "+CME ERROR: 16";
         }
+        if (answer != "OK" && m_cmee == 0)
+            answer = "ERROR";
+        if (m_config.pinAnswerDelayMs > 0)
+            answerLater(m_config.pinAnswerDelayMs, {answer});
+        else
+            reply(answer);
     } else if (starts("+CPINR")) {
         if (!m_config.reportsPinTries) {
             error();
@@ -398,6 +440,12 @@ void ModemSimulator::handleCommand(const QByteArray& line)
         ok();
     } else if (starts("+CSCS")) {
         ok();
+    } else if (starts("+CNMI=")) {
+        m_routing = arg.split(',').value(1).trimmed().toInt();
+        ok();
+    } else if (starts("+CSDH=")) {
+        m_csdh = arg.trimmed() == "1";
+        ok();
     } else if (starts("+CMGS=")) {
         if (m_mode == 0) {
             bool okLength = false;
@@ -417,6 +465,8 @@ void ModemSimulator::handleCommand(const QByteArray& line)
         }
         chatter();
         write("\r\n> ");
+        for (const QByteArray& line : m_config.afterPrompt)
+            write("\r\n" + line + "\r\n");
     } else {
         error();
     }
@@ -486,8 +536,8 @@ void ModemSimulator::handleBody(const QByteArray& body)
             return;
         }
     }
-    if (m_config.sendDelayMs > 0) {
-        answerLater(m_config.sendDelayMs, outcome);
+    if (const int delay = m_config.lateNumbers.value(number, m_config.sendDelayMs); delay > 0) {
+        answerLater(delay, outcome, !m_config.answersWhileSending);
         return;
     }
     for (const QByteArray& line : outcome)

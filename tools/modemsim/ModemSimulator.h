@@ -14,8 +14,10 @@
 class QSocketNotifier;
 
 // A GSM modem on a pseudo-terminal, answering like a real one: echo on at
-// first, OK / ERROR / +CME ERROR / +CMS ERROR, the '>' prompt ended by Ctrl-Z
-// or cancelled by ESC, PDU and text mode. It logs every command it receives.
+// first, OK / ERROR / +CME ERROR / +CMS ERROR (or numeric result codes after
+// ATV0), the '>' prompt ended by Ctrl-Z or cancelled by ESC, PDU and text
+// mode, new messages announced or shown as AT+CNMI says. It logs every
+// command it receives.
 // It runs in the thread that creates it, on that thread's event loop.
 namespace modemsim {
 
@@ -30,6 +32,7 @@ struct Config {
     QString pin;  // empty: the SIM needs none
     int pinTries = 3;                 // wrong PINs before the SIM wants its PUK
     bool reportsPinTries = true;      // answers AT+CPINR with the attempts left
+    int pinAnswerDelayMs = 0;         // a slow SIM: the answer to AT+CPIN=<pin> comes this late
     QString iccid = "8949020012345678901";  // empty: AT+CCID is refused
     QString manufacturer = "Kesta Devices";
     QString model = "KM-100";
@@ -44,13 +47,19 @@ struct Config {
     bool concatLink = true;           // knows AT+CMMS
     QHash<QString, Failure> failures; // by number as dialled, "+" kept
     int sendDelayMs = 0;              // a slow network: wait before the reply to a message
+    QHash<QString, int> lateNumbers;  // by number as dialled: messages to it answered this late instead
+    bool answersWhileSending = false; // other commands are answered while a message waits for the network
     int dropAfter = -1;               // messages accepted before the link drops (-1 never)
     bool dropSilently = false;        // the modem then stops answering instead of hanging up
     int lostOutcomes = 0;             // messages sent whose outcome the modem never tells
     int firstReplyDelayMs = 0;        // a modem slow to wake: its first answer comes this late
     QHash<QByteArray, int> slowAnswers;  // by command in capitals: its answer comes this many ms late
     QList<QByteArray> unsolicited;    // lines it volunteers, one before every line it answers
+    QList<QByteArray> afterPrompt;    // lines it volunteers right after each '>' prompt
     bool keepsEcho = false;           // ignores ATE0, so commands and message bodies are echoed
+    bool numeric = false;             // left giving numeric result codes (ATV0) until ATV1
+    bool routesMessages = false;      // left showing new messages in full (+CMT) until AT+CNMI says otherwise
+    QList<QByteArray> refuses;        // commands (their start, in capitals) answered ERROR
     QByteArray hangUpOn;              // a command answered only in part before the line goes dead
     QHash<QByteArray, QList<QByteArray>> answers;  // by command in capitals: odd answers given instead
 };
@@ -80,10 +89,14 @@ public:
     void setSilent(bool silent) { m_silent = silent; }
     // Puts bytes on the line unasked (noise, a flood); they must fit the line's buffer.
     void volunteer(const QByteArray& bytes) { write(bytes); }
+    // A message comes in from `from`: kept and announced (+CMTI), or shown in
+    // full (+CMT, with its length after AT+CSDH=1), as AT+CNMI asked.
+    void deliver(const QString& from, const QByteArray& text);
 
     const QStringList& commands() const { return m_commands; }  // every command line received
     const QList<Message>& messages() const { return m_messages; }
     int pinAttempts() const { return m_pinAttempts; }
+    bool pinLocked() const { return m_pukLocked; }
     int tries(const QString& number) const { return m_tries.value(number); }
     // How long the answers to messages were actually held back in all (a timer fires late on a busy machine).
     qint64 heldBackUs() const { return m_heldBackUs; }
@@ -101,7 +114,8 @@ private:
     void cmsError(int code);
     void cmeError(int code);
     void write(const QByteArray& bytes);
-    void answerLater(int delayMs, const QList<QByteArray>& lines);
+    // `blocking`: no other command is answered meanwhile.
+    void answerLater(int delayMs, const QList<QByteArray>& lines, bool blocking = true);
     void chatter();  // the next unsolicited line, where the phone volunteers them
     bool simReady() const { return m_pinEntered || m_config.pin.isEmpty(); }
     void process();
@@ -115,6 +129,10 @@ private:
 
     QByteArray m_input;
     bool m_echo = true;
+    bool m_verbose = true;  // V1
+    int m_routing = 0;      // <mt> of AT+CNMI: 0 kept, 1 kept and announced, 2 shown in full
+    bool m_csdh = false;
+    int m_stored = 0;
     int m_cmee = 0;
     int m_mode = 0;  // +CMGF
     bool m_pinEntered = false;

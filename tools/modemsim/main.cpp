@@ -47,8 +47,23 @@ int main(int argc, char** argv)
     const QCommandLineOption chatty("chatty", "Volunteer unsolicited lines (+CMTI, RING, +CREG ...) before every answer.");
     const QCommandLineOption echo("keep-echo", "Ignore ATE0: echo commands and message bodies.");
     const QCommandLineOption hangUpOn("hang-up-on", "Hang up in the middle of the answer to COMMAND.", "command");
+    const QCommandLineOption pinDelay("pin-delay", "Answer the PIN (AT+CPIN=...) this late.", "ms", "0");
+    const QCommandLineOption noPinCount("no-pin-count", "Refuse AT+CPINR: the PIN attempts left are not told.");
+    const QCommandLineOption late("late", "Answer messages to NUMBER this late instead of --slow (repeatable).", "number=ms");
+    const QCommandLineOption whileSending("answer-while-sending",
+                                          "Answer other commands while a message waits for the network.");
+    const QCommandLineOption afterPrompt("after-prompt", "Volunteer LINE (e.g. RING) right after each '>' prompt "
+                                                         "(repeatable).", "line");
+    const QCommandLineOption numeric("numeric", "Give numeric result codes (0, 4) until ATV1, as a phone left in ATV0.");
+    const QCommandLineOption route("route-messages", "Show new messages in full (+CMT) until AT+CNMI says otherwise, "
+                                                     "as a phone another program set up.");
+    const QCommandLineOption incoming("incoming", "A message with TEXT (\\n for a line break) comes in from "
+                                                  "+15550009999 as each message is sent.", "text");
+    const QCommandLineOption refuse("refuse", "Answer ERROR to commands starting with COMMAND, e.g. AT+CNMI "
+                                              "(repeatable).", "command");
     parser.addOptions({link, pin, model, maker, battery, signal, op, fail, slow, dropAfter, silent, textOnly, pduOnly, logFile,
-                       pinTries, iccid, firstDelay, lostOutcomes, chatty, echo, hangUpOn});
+                       pinTries, iccid, firstDelay, lostOutcomes, chatty, echo, hangUpOn, pinDelay, noPinCount, late,
+                       whileSending, afterPrompt, numeric, route, incoming, refuse});
     parser.process(app);
 
     modemsim::Config config;
@@ -71,6 +86,25 @@ int main(int argc, char** argv)
         config.unsolicited = modemsim::chattyPhone();
     config.keepsEcho = parser.isSet(echo);
     config.hangUpOn = parser.value(hangUpOn).toLatin1();
+    config.pinAnswerDelayMs = parser.value(pinDelay).toInt();
+    config.reportsPinTries = !parser.isSet(noPinCount);
+    config.answersWhileSending = parser.isSet(whileSending);
+    config.numeric = parser.isSet(numeric);
+    config.routesMessages = parser.isSet(route);
+    for (const QString& line : parser.values(afterPrompt))
+        config.afterPrompt << line.toLatin1();
+    for (const QString& command : parser.values(refuse))
+        config.refuses << command.toLatin1();
+    for (const QString& l : parser.values(late)) {
+        const QStringList kv = l.split('=');
+        bool ok = false;
+        const int ms = kv.value(1).toInt(&ok);
+        if (kv.size() != 2 || !ok) {
+            QTextStream(stderr) << "--late wants NUMBER=MS, not " << l << "\n";
+            return 2;
+        }
+        config.lateNumbers.insert(kv[0].trimmed(), ms);
+    }
     for (const QString& f : parser.values(fail)) {
         const QStringList kv = f.split('=');
         const QStringList codeTimes = kv.value(1).split('/');
@@ -99,7 +133,10 @@ int main(int argc, char** argv)
     if (parser.isSet(link))
         out << " (linked as " << parser.value(link) << ")";
     out << "; Ctrl-C ends it." << Qt::endl;
+    const QByteArray incomingText = parser.value(incoming).replace("\\n", "\n").toLatin1();
     QObject::connect(&sim, &modemsim::ModemSimulator::received, [&](const QString& line) {
+        if (parser.isSet(incoming) && (line.startsWith("PDU ") || line.startsWith("TEXT ")))
+            sim.deliver("+15550009999", incomingText);
         const QString entry = QDateTime::currentDateTime().toString("hh:mm:ss.zzz") + "  " + line;
         out << entry << Qt::endl;
         if (log.isOpen()) {
