@@ -701,7 +701,8 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
     return reply;
 }
 
-Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs)
+Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs,
+                        const std::function<void()>& written)
 {
     Reply reply;
     reply.prefix = ownPrefix(command);
@@ -751,6 +752,8 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     m_bodyEcho = body;
     writeRaw(body + kCtrlZ);
     reply.handedOver = true;
+    if (written)
+        written();
     w = waitFor([&] { return skipBodyEcho(command) && takeLines(reply, command); }, timeoutMs);
     m_bodyEcho.clear();
     if (w != Wait::Done) {

@@ -91,7 +91,13 @@ public:
 
     Reply command(const QByteArray& command, int timeoutMs);
     // A command that asks for text ('>'): `body` follows the prompt, ended by Ctrl-Z.
-    Reply submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs);
+    // `written` runs once the body is on its way, before the answer is awaited
+    // (for `timeoutMs` counted from its return).
+    Reply submit(const QByteArray& command, const QByteArray& body, int promptMs, int timeoutMs,
+                 const std::function<void()>& written = {});
+    // Whether the next command must first wait: for an earlier message's
+    // answer, or for the line to come back in step.
+    bool waitsFirst() { return m_outOfStep || answerOwed(); }
 
     // Sends "ATV1" every `tryMs` until something answers within `windowMs`
     // (a first command is often lost while a modem wakes up), then settles.

@@ -116,6 +116,7 @@ QString errorText(int code)
     case InvalidCommand: return "The command cannot be sent.";
     case MaybeSent: return "The phone gave no reply after taking the message, so it may have been sent.";
     case PinLastAttempt: return "The SIM has one PIN attempt left, so no PIN is entered.";
+    case Withheld: return "The message was held back before it went to the phone: it was not sent.";
     default: break;
     }
     if (code > CmeBase && code < NotConnected) {

@@ -44,6 +44,7 @@ enum Error : int {
     MaybeSent = 10024,        // no reply after the message was handed to the modem: it may have gone out,
                               // so it is never sent again by the library (the operator decides)
     PinLastAttempt = 10025,   // the SIM has one PIN attempt left: no PIN is entered, so it cannot lock
+    Withheld = 10026,         // the caller's idle task held the message back before the phone had it: nothing was sent
 };
 
 // A plain sentence for a code, the modem's own codes included.

@@ -597,17 +597,43 @@ bool Modem::readPinAttempts(int& left)
     return true;
 }
 
-bool Modem::pace()
+bool Modem::pace(const QString& number)
 {
     if (m_interval <= 0 || !m_sinceLastMessage.isValid())
         return true;
+    const auto left = [this] { return qint64(m_interval) * 1000 - m_sinceLastMessage.elapsed(); };
+    if (left() > 0 && !m_channel->isLost() && !idle()) {
+        withhold(number);
+        return false;
+    }
     // Never shorter than set, however a timer rounds; a lost link shows at the next command.
-    qint64 left;
-    while ((left = qint64(m_interval) * 1000 - m_sinceLastMessage.elapsed()) > 0 && !m_channel->isLost()) {
-        if (!m_channel->pause(int(left)))
+    for (qint64 wait; (wait = left()) > 0 && !m_channel->isLost();) {
+        if (!m_channel->pause(int(wait)))
             return failLink(lost(Reply::Aborted), "waiting between messages");
     }
     return true;
+}
+
+bool Modem::idle()
+{
+    if (m_idleRan || !m_idleTask)
+        return true;
+    m_idleRan = true;
+    return m_idleTask();
+}
+
+bool Modem::idleBeforeWaiting(const QString& number)
+{
+    if (!m_channel->isOpen() || m_channel->isLost() || !m_channel->waitsFirst() || idle())
+        return true;
+    withhold(number);
+    return false;
+}
+
+void Modem::withhold(const QString& number)
+{
+    fail(Withheld, QString("The message to %1 was held back before it went to the phone: it was not sent.")
+                       .arg(number.trimmed()));
 }
 
 bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
@@ -695,7 +721,8 @@ bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
                                  ? QString("the message to %1").arg(number.trimmed())
                                  : QString("part %1 of %2 to %3").arg(i + 1).arg(parts.size()).arg(number.trimmed());
         const QByteArray command = "AT+CMGS=" + QByteArray::number(part.tpduLength);
-        if (!transmit([&] { return m_channel->submit(command, part.hex(), promptMs(), replyMs()); }, what))
+        if (!transmit([&] { return m_channel->submit(command, part.hex(), promptMs(), replyMs(), [this] { idle(); }); },
+                      what))
             return false;
     }
     return true;
@@ -765,7 +792,8 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
     }
     const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
     const QString what = QString("the message to %1%2").arg(to.international ? "+" : "", to.digits);
-    const bool sent = transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs()); }, what);
+    const bool sent =
+        transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs(), [this] { idle(); }); }, what);
     giveCentreBack();
     return sent;
 }
@@ -773,7 +801,10 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
 void Modem::sendSms(const QString& text, const QString& number, bool statusReport, bool flash)
 {
     Call call(*this);
-    if (!call || !ready())
+    if (!call)
+        return;
+    m_idleRan = false;
+    if (!ready())
         return;
     MessageOptions options;
     options.dataCoding = m_dataCoding;
@@ -800,7 +831,7 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
             fail(InvalidNumber, why);
             return;
         }
-        if (!pace())
+        if (!pace(number) || !idleBeforeWaiting(number))
             return;
         sendTextMode(text, *to, statusReport, flash, options.validity);
         m_sinceLastMessage.restart();
@@ -813,7 +844,7 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
     }
     if (encoded.parts.size() > 1)
         ++m_reference;
-    if (!pace())
+    if (!pace(number) || !idleBeforeWaiting(number))
         return;
     sendPdus(encoded.parts, number);
     m_sinceLastMessage.restart();
@@ -865,7 +896,10 @@ void Modem::prepareWapPush(const QString& number, const QString& text, const QSt
 void Modem::sendWapPush()
 {
     Call call(*this);
-    if (!call || !ready())
+    if (!call)
+        return;
+    m_idleRan = false;
+    if (!ready())
         return;
     if (!m_wapPush) {
         fail(NoWapPush, "No WAP push is prepared.");
@@ -879,7 +913,7 @@ void Modem::sendWapPush()
         fail(SmsNotSupported, QString("The phone on %1 takes messages in text mode only, which cannot carry a WAP push.").arg(portLabel()));
         return;
     }
-    if (!pace())
+    if (!pace(m_wapNumber) || !idleBeforeWaiting(m_wapNumber))
         return;
     sendPdus(m_wapPush->parts, m_wapNumber);
     m_sinceLastMessage.restart();

@@ -121,6 +121,19 @@ public:
     int wapPushFits() const { return m_wapFits; }  // 0: the prepared push exceeds one message
     void sendWapPush();
 
+    // Work of the caller's that fits while the phone works: run once in each
+    // sendSms and sendWapPush, synchronously (no events run meanwhile), at the
+    // first moment the call would wait: before the wait that keeps
+    // smsInterval() when some of it is left, before waiting for the phone to
+    // answer an earlier message (or to come back in step), else as soon as the
+    // message's first part has been written to the port, before its answer is
+    // awaited. Its time shortens neither the interval nor any time-out. While
+    // the phone does not have the message yet, false holds it back: the call
+    // fails with Withheld and nothing is sent; once the phone has it, the
+    // message goes whatever the task says. A call that fails before it gets
+    // that far does not run it. It must not throw, nor call the library.
+    void setIdleTask(std::function<bool()> task) { m_idleTask = std::move(task); }
+
     // A raw command; the reply's lines (final result included) joined by CR LF.
     QString sendCommand(const QString& command);
 
@@ -169,7 +182,12 @@ private:
     bool ready();
     Reply run(const QByteArray& command);
     QString portLabel() const;
-    bool pace();  // false (with the reason) when the wait was cancelled
+    bool pace(const QString& number);  // false (with the reason) when the wait was cancelled or the message withheld
+    // Runs the idle task unless it ran in this call; false when it withholds the message.
+    bool idle();
+    // Before the message's first command: the task runs now when that command would wait first.
+    bool idleBeforeWaiting(const QString& number);
+    void withhold(const QString& number);
     bool sendPdus(const QList<SubmitPdu>& parts, const QString& number);
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
                       std::optional<quint8> validity);
@@ -210,6 +228,8 @@ private:
     quint8 m_reference = 0;
     quint8 m_transaction = 0;
     QElapsedTimer m_sinceLastMessage;
+    std::function<bool()> m_idleTask;
+    bool m_idleRan = false;  // in the running send
 
     bool m_busy = false;
     int m_error = 0;

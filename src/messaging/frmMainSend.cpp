@@ -2,7 +2,8 @@
 // ticked members of a range of a group, and the resend of the numbers a batch
 // failed to reach. Both batches run inside their click handlers; window events
 // run between messages and while the library waits, so the progress window's
-// Pause and Close act and the windows repaint during a long batch.
+// Pause and Close act and the windows repaint during a long batch. A batch's
+// record of each message is written while the phone works on the next one.
 
 #include "messaging/frmMain.h"
 
@@ -11,6 +12,7 @@
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
 #include "messaging/MessageEditor.h"
 #include "messaging/frmSMSSend.h"
 #include "phone/SmsLibrary.h"
@@ -32,8 +34,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
 
 using platform::MsgAnswer;
 using platform::MsgBox;
@@ -93,17 +97,32 @@ struct NotSent {
     QString mayHaveBeenSent;
 };
 
+// One message's outcome as its batch's record takes it.
+struct Taken {
+    Result result;
+    QString number;  // as sent
+    QString name;    // the recipient's, where the batch knows it
+};
+
 // The sms_counter row of one batch: added by its first message, then kept up
 // to date. The row is found again by its own id, so a row added or removed
 // meanwhile by another window never takes the counts of this batch.
+//
+// Every write waits for the disk, so an outcome is kept in memory until the
+// phone works on the next message and written then (see BatchRun);
+// whatever waits is written before the batch waits for the operator or ends.
 class BatchRecord {
 public:
     BatchRecord(QString msg, QString grp) : msg_(std::move(msg)), grp_(std::move(grp)) {}
-    // However the batch ends, its failed numbers go into the record's text. When
-    // that cannot be written now they stay exact beside the record, and the next
-    // start of the program joins them.
+    // However the batch ends, what waits is written, and its failed numbers go
+    // into the record's text. When that cannot be done now they stay exact
+    // beside the record, and the next start of the program joins them.
     ~BatchRecord()
     {
+        try {
+            write();
+        } catch (const db::Error&) {
+        }
         try {
             if (id_)
                 db::joinBatchFailures(*id_);
@@ -113,32 +132,53 @@ public:
     BatchRecord(const BatchRecord&) = delete;
     BatchRecord& operator=(const BatchRecord&) = delete;
 
-    // Throws db::Error when the record cannot be written.
-    void add(const Result& result, const QString& number)
+    void take(Taken outcome)
     {
-        const bool sent = result.sent();
         // Kept first: a failure that cannot be recorded is still offered for resending.
-        if (!sent)
-            failed_ << NotSent{number, result.kind == Result::MaybeSent ? result.why : QString()};
-        if (!id_) {
-            if (const std::optional<db::Reset> reset = db::newestReset())
-                resetId_ = reset->id;
-            db::NewBatch row;
-            row.date = QDate::currentDate();
-            row.counter = sent ? 1 : 0;
-            row.msg = msg_;
-            row.grp = grp_;
-            if (!sent)
-                row.notSent = number;
-            row.smsResetId = resetId_;
-            id_ = db::addBatch(row);
-            return;
-        }
-        if (sent)
-            db::countBatchSuccess(*id_);
-        else
-            db::addBatchFailure(*id_, number);
+        if (!outcome.result.sent())
+            failed_ << NotSent{outcome.number,
+                               outcome.result.kind == Result::MaybeSent ? outcome.result.why : QString()};
+        if (!firstDay_)
+            firstDay_ = QDate::currentDate();
+        waiting_ << std::move(outcome);
     }
+
+    // Writes every outcome waiting, in one transaction. Throws db::Error, and
+    // they wait on then.
+    void write()
+    {
+        if (waiting_.isEmpty())
+            return;
+        db::Transaction change;
+        std::optional<qint32> id = id_;
+        for (const Taken& t : waiting_) {
+            const bool sent = t.result.sent();
+            if (!id) {
+                if (const std::optional<db::Reset> reset = db::newestReset())
+                    resetId_ = reset->id;
+                db::NewBatch row;
+                row.date = *firstDay_;
+                row.counter = sent ? 1 : 0;
+                row.msg = msg_;
+                row.grp = grp_;
+                if (!sent)
+                    row.notSent = t.number;
+                row.smsResetId = resetId_;
+                id = db::addBatch(row);
+            } else if (sent) {
+                db::countBatchSuccess(*id);
+            } else {
+                db::addBatchFailure(*id, t.number);
+            }
+        }
+        change.commit();
+        id_ = id;
+        waiting_.clear();
+    }
+
+    // Outcomes that cannot be written: the operator is told of them, and they
+    // are never written later.
+    QList<Taken> giveUp() { return std::exchange(waiting_, {}); }
 
     // The numbers that failed, in sending order: what the record holds, at hand
     // even when it cannot be read back.
@@ -148,6 +188,8 @@ private:
     QString msg_;
     QString grp_;
     QList<NotSent> failed_;
+    QList<Taken> waiting_;
+    std::optional<QDate> firstDay_;
     std::optional<qint32> id_;
     std::optional<qint32> resetId_;
 };
@@ -175,35 +217,6 @@ Result outcome(const SmsLibrary& lib)
         r.why = lib.LastErrorText();
     }
     return r;
-}
-
-// Sends one message to the number in txtPhoneNo by the chosen message type:
-// `text` as a Unicode message, `plainText` as a 7/8-bit message or WAP push.
-// nullopt when a WAP push does not fit (the operator has been told and the
-// batch ends).
-std::optional<Result> sendMessage(frmMain& w, const QString& text, const QString& plainText)
-{
-    SmsLibrary& lib = *w.objsms;
-    const bool report = frmMain::value(w.chkDeliveryReport) == 1;
-    const bool alert = frmMain::value(w.chkAlert) == 1;
-    if (w.optWapPush->isChecked()) {
-        lib.setWapPushCreated(frmMain::value(w.chkCreatedOn) == 1);
-        lib.setWapPushAction(w.cboAction->currentIndex());
-        // "1" with "Week" gives "1W".
-        if (frmMain::value(w.chkExpiryTime) == 1)
-            lib.setWapPushExpiry(w.txtExpiryTime->text().trimmed() + w.cboExpiryTime->currentText().left(1));
-        lib.PrepareWapPush(w.txtPhoneNo->text(), plainText, w.txtWapPushUrl->text(), report, false);
-        if (lib.WapPushFits() == 0) {
-            MsgBox(
-                QStringLiteral("Can not send the message since Wap Push message exceeds permissible length."),
-                MsgButtons::OK, MsgIcon::Information, kTitle);
-            return std::nullopt;
-        }
-        lib.SendWapPush();
-    } else {
-        lib.SendSms(w.optUnicode->isChecked() ? text : plainText, w.txtPhoneNo->text(), report, alert);
-    }
-    return outcome(lib);
 }
 
 // A message that may have gone out reads so, in the library's words.
@@ -355,27 +368,170 @@ private:
     QMetaObject::Connection awake_;
 };
 
-// A message went out (or failed) and its record could not be written: the
-// operator is told which, the batch stops before its next recipient, and both
-// windows come back with every number not sent offered for resending.
-void stopUnrecorded(frmMain& w, frmSMSSend& progress, const Result& result, const QString& number,
-                    const QString& name, const db::Error& error, const QList<NotSent>& notSent)
-{
-    progress.cmdclose->setEnabled(true);
-    w.setEnabled(true);
-    showFailures(w, notSent);
-    const QString who = name.isEmpty() ? number : QStringLiteral("%1 (%2)").arg(number, name);
-    QString what = QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
-    if (result.kind == Result::Sent)
-        what = QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who);
-    else if (result.kind == Result::MaybeSent)
-        what = QStringLiteral("The message to %1 may have been sent, and that could not be recorded.").arg(who);
-    MsgBox(what + QStringLiteral("\n\nError %1: %2\n\nSending has stopped. The numbers not sent are listed "
-                                 "for resending.")
-                      .arg(error.number())
-                      .arg(error.description()),
-           MsgButtons::OK, MsgIcon::Critical, kTitle);
-}
+// A group send or resend under way: it sends the messages, and the outcome of
+// each is written while the phone works on the next one, in the library's idle
+// task. A record that cannot be written there is tried once more after the
+// phone's answer; when it still cannot be written (or cannot be written
+// elsewhere), the batch stops, the operator is told which outcomes are not
+// recorded, and both windows come back with every number not sent offered for
+// resending.
+class BatchRun {
+public:
+    // `notReached`: the numbers the batch has not sent yet.
+    BatchRun(frmMain& w, frmSMSSend& progress, QString msg, QString grp,
+             std::function<QList<NotSent>()> notReached)
+        : w_(w),
+          lib_(*w.objsms),
+          progress_(progress),
+          record_(std::move(msg), std::move(grp)),
+          notReached_(std::move(notReached)),
+          view_(progress)
+    {
+        lib_.setIdleTask([this] { return writeWhileSending(); });
+    }
+    ~BatchRun() { lib_.setIdleTask({}); }
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    BatchView& view() { return view_; }
+    const QList<NotSent>& failed() const { return record_.failed(); }
+
+    // Sends one message to the number in txtPhoneNo by the chosen message
+    // type: `text` as a Unicode message, `plainText` as a 7/8-bit message or
+    // WAP push. nullopt when the batch ends here: a WAP push that does not
+    // fit, or a record that cannot be written (the operator has been told).
+    std::optional<Result> send(const QString& text, const QString& plainText)
+    {
+        const bool report = frmMain::value(w_.chkDeliveryReport) == 1;
+        const bool alert = frmMain::value(w_.chkAlert) == 1;
+        idleRan_ = false;
+        idleError_.reset();
+        if (w_.optWapPush->isChecked()) {
+            lib_.setWapPushCreated(frmMain::value(w_.chkCreatedOn) == 1);
+            lib_.setWapPushAction(w_.cboAction->currentIndex());
+            // "1" with "Week" gives "1W".
+            if (frmMain::value(w_.chkExpiryTime) == 1)
+                lib_.setWapPushExpiry(w_.txtExpiryTime->text().trimmed() +
+                                      w_.cboExpiryTime->currentText().left(1));
+            lib_.PrepareWapPush(w_.txtPhoneNo->text(), plainText, w_.txtWapPushUrl->text(), report, false);
+            if (lib_.WapPushFits() == 0) {
+                if (recordAll())
+                    MsgBox(QStringLiteral(
+                               "Can not send the message since Wap Push message exceeds permissible length."),
+                           MsgButtons::OK, MsgIcon::Information, kTitle);
+                return std::nullopt;
+            }
+            lib_.SendWapPush();
+        } else {
+            lib_.SendSms(w_.optUnicode->isChecked() ? text : plainText, w_.txtPhoneNo->text(), report, alert);
+        }
+        if (idleFailure_)
+            std::rethrow_exception(std::exchange(idleFailure_, nullptr));
+        const Result result = outcome(lib_);
+        if (idleError_ && SmsLibrary::withheld(result.error)) {
+            // Held back before the phone had it: nothing more goes out unrecorded.
+            stopUnrecorded(*idleError_);
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    // Takes in the outcome of the message just sent, to be written while the
+    // phone works on the next. False when the batch ends here.
+    bool record(const Result& result, const QString& number, const QString& name)
+    {
+        const bool retry = idleError_.has_value();
+        try {
+            if (retry) {
+                // The phone has answered meanwhile: once more, this message's outcome with it.
+                record_.take({result, number, name});
+                record_.write();
+                return true;
+            }
+            // The call failed before the phone had the message, so the task
+            // did not run: what waits is written now.
+            if (!idleRan_)
+                record_.write();
+        } catch (const db::Error& error) {
+            if (!retry)
+                record_.take({result, number, name});
+            stopUnrecorded(error);
+            return false;
+        }
+        record_.take({result, number, name});
+        return true;
+    }
+
+    // Writes what waits, before the batch waits for the operator or ends.
+    // False when it cannot be written: the batch stops.
+    bool recordAll()
+    {
+        try {
+            record_.write();
+            return true;
+        } catch (const db::Error& error) {
+            stopUnrecorded(error);
+            return false;
+        }
+    }
+
+private:
+    // The idle task: nothing may be thrown into the library.
+    bool writeWhileSending() noexcept
+    {
+        idleRan_ = true;
+        try {
+            record_.write();
+            return true;
+        } catch (const db::Error& error) {
+            idleError_ = error;
+        } catch (...) {
+            idleFailure_ = std::current_exception();
+        }
+        return false;
+    }
+
+    void stopUnrecorded(const db::Error& error)
+    {
+        const QList<Taken> unrecorded = record_.giveUp();
+        progress_.cmdclose->setEnabled(true);
+        w_.setEnabled(true);
+        showFailures(w_, record_.failed() + notReached_());
+        QStringList what;
+        for (const Taken& t : unrecorded) {
+            const QString who = t.name.isEmpty() ? t.number : QStringLiteral("%1 (%2)").arg(t.number, t.name);
+            switch (t.result.kind) {
+            case Result::Sent:
+                what << QStringLiteral("The message to %1 was sent, but it could not be recorded.").arg(who);
+                break;
+            case Result::MaybeSent:
+                what << QStringLiteral("The message to %1 may have been sent, and that could not be recorded.")
+                            .arg(who);
+                break;
+            case Result::Failed:
+                what << QStringLiteral("Sending to %1 failed, and that could not be recorded.").arg(who);
+                break;
+            }
+        }
+        MsgBox(what.join(QLatin1Char('\n')) +
+                   QStringLiteral("\n\nError %1: %2\n\nSending has stopped. The numbers not sent are listed "
+                                  "for resending.")
+                       .arg(error.number())
+                       .arg(error.description()),
+               MsgButtons::OK, MsgIcon::Critical, kTitle);
+    }
+
+    frmMain& w_;
+    SmsLibrary& lib_;
+    frmSMSSend& progress_;
+    BatchRecord record_;
+    std::function<QList<NotSent>()> notReached_;
+    BatchView view_;
+    // What the idle task of the running send call did.
+    bool idleRan_ = false;
+    std::optional<db::Error> idleError_;
+    std::exception_ptr idleFailure_;
+};
 
 // A batch that ends because its send window closed leaves the progress window
 // open to be read, and closable.
@@ -386,15 +542,21 @@ void leftWithoutSendWindow(const frmMain& w, frmSMSSend& progress)
 }
 
 // Lets window events run, then honours Close (or the send window's unloading)
-// and Pause. False: the batch ends here.
-bool mayGoOn(frmMain& w, BatchView& view)
+// and Pause. False: the batch ends here. What the record holds waiting is
+// written before the batch stops or asks.
+bool mayGoOn(frmMain& w, BatchRun& batch)
 {
+    BatchView& view = batch.view();
     for (;;) {
         view.runEvents();
-        if (Module1::StopSending != 0 || w.isUnloaded() || Forms::ending())
+        if (Module1::StopSending != 0 || w.isUnloaded() || Forms::ending()) {
+            batch.recordAll();
             return false;
+        }
         if (Module1::SendingRunning != 0)
             return true;
+        if (!batch.recordAll())
+            return false;
         if (MsgBox(QStringLiteral("Message Seneding is paused. Do you want to resume ?"), MsgButtons::YesNo,
                    MsgIcon::None) == MsgAnswer::Yes) {
             Module1::SendingRunning = 1;
@@ -488,16 +650,22 @@ void sendToGroup(frmMain& w)
 
     const QString unicodeText = w.txtUnicode->Text();
     const QString plainText = w.txtMessage->Text();
-    BatchRecord record(unicodeText, group);
+    qint32 next = 0;  // the first recipient not sent yet
+    BatchRun batch(w, progress, unicodeText, group, [&w, &next, n] {
+        QList<NotSent> numbers;
+        for (qint32 j = next; j < n; ++j)
+            numbers << NotSent{frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile), {}};
+        return numbers;
+    });
+    BatchView& view = batch.view();
     qint32 s = 0;
     qint32 f = 0;
     qint32 p = 0;
     // From the first send call on, an error ends the batch at once and silently.
     bool sending = false;
-    BatchView view(progress);
     try {
         for (qint32 k = 1; k <= n; ++k) {
-            if (!mayGoOn(w, view))
+            if (!mayGoOn(w, batch))
                 return leftWithoutSendWindow(w, progress);
             const MemberRecord recipient = w.Recipients[std::size_t(k - 1)];
             w.txtPhoneNo->setText(frmMain::trimBlanks(recipient.mobile));
@@ -505,9 +673,10 @@ void sendToGroup(frmMain& w)
             progress.Label10->setText(progressLine(p + 1, n, s, f));
             applyMessageSettings(w);
             sending = true;
-            const std::optional<Result> sent = sendMessage(w, unicodeText, plainText);
+            const std::optional<Result> sent = batch.send(unicodeText, plainText);
             if (!sent)
                 return;
+            next = k;
             if (sent->sent()) {
                 ++s;
                 w.Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
@@ -519,16 +688,11 @@ void sendToGroup(frmMain& w)
             ++p;
             view.setProgress(p);
             progress.Label10->setText(progressLine(p, n, s, f));
-            try {
-                record.add(*sent, w.txtPhoneNo->text());
-            } catch (const db::Error& error) {
-                QList<NotSent> notSent = record.failed();
-                for (qint32 j = k; j < n; ++j)
-                    notSent << NotSent{frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile), {}};
-                stopUnrecorded(w, progress, *sent, w.txtPhoneNo->text(), recipient.name, error, notSent);
+            if (!batch.record(*sent, w.txtPhoneNo->text(), recipient.name))
                 return;
-            }
         }
+        if (!batch.recordAll())
+            return;
         // Close during the last message stops nothing more: the batch has ended,
         // and only the log-off or shut-down is left out.
         view.runEvents(true);
@@ -544,7 +708,7 @@ void sendToGroup(frmMain& w)
             Module1::RunShutdownCommand(Module1::ShutdownMode, &noShutdown);
         progress.cmdclose->setEnabled(true);
         w.setEnabled(true);
-        showFailures(w, record.failed());
+        showFailures(w, batch.failed());
         showPeriodSum(w);
         if (!noShutdown.isEmpty())
             MsgBox(noShutdown, MsgButtons::OK, MsgIcon::Critical, kTitle);
@@ -614,19 +778,30 @@ void frmMain::Command3_Click()
 
     // What is resent is the text the editor holds now, which may have been edited since the batch.
     const QString text = Label8->text();
-    BatchRecord record(text, Combo1->currentText());
+    qint32 next = 0;  // the first item not sent yet
+    BatchRun batch(*this, progress, text, Combo1->currentText(), [this, &next] {
+        QList<NotSent> numbers;
+        for (qint32 j = next; j < List3->count(); ++j) {
+            if (List3->item(j)->checkState() == Qt::Checked)
+                numbers << NotSent{failedNumber(List3->item(j)), {}};
+        }
+        return numbers;
+    });
+    BatchView& view = batch.view();
     qint32 s = 0;
     qint32 f = 0;
     qint32 p = 0;
     bool sending = false;
     // Some message failed for want of a connected phone: the operator is told how to connect it.
     bool noPhone = false;
-    BatchView view(progress);
     try {
         for (qint32 i = 0; i < n && i < List3->count(); ++i) {
             view.runEvents();
-            if (isUnloaded() || Forms::ending())
+            if (isUnloaded() || Forms::ending()) {
+                batch.recordAll();
                 return leftWithoutSendWindow(*this, progress);
+            }
+            next = i;
             const QListWidgetItem* item = List3->item(i);
             if (item->checkState() != Qt::Checked)
                 continue;
@@ -636,9 +811,10 @@ void frmMain::Command3_Click()
                                     (item->data(kNumberRole).isValid() ? number : item->text()));
             applyMessageSettings(*this);
             sending = true;
-            const std::optional<Result> sent = sendMessage(*this, text, text);
+            const std::optional<Result> sent = batch.send(text, text);
             if (!sent)
                 return;
+            next = i + 1;
             if (sent->sent()) {
                 ++s;
                 Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
@@ -650,18 +826,11 @@ void frmMain::Command3_Click()
             view.addResult(*sent, number, s);
             ++p;
             view.setProgress(p);
-            try {
-                record.add(*sent, number);
-            } catch (const db::Error& error) {
-                QList<NotSent> notSent = record.failed();
-                for (qint32 j = i + 1; j < List3->count(); ++j) {
-                    if (List3->item(j)->checkState() == Qt::Checked)
-                        notSent << NotSent{failedNumber(List3->item(j)), {}};
-                }
-                stopUnrecorded(*this, progress, *sent, number, QString(), error, notSent);
+            if (!batch.record(*sent, number, QString()))
                 return;
-            }
         }
+        if (!batch.recordAll())
+            return;
         view.runEvents(true);
         if (isUnloaded() || Forms::ending())
             return leftWithoutSendWindow(*this, progress);
@@ -681,7 +850,7 @@ void frmMain::Command3_Click()
                    MsgButtons::OK, MsgIcon::Information, kTitle);
         progress.cmdclose->setEnabled(true);
         setEnabled(true);
-        showFailures(*this, record.failed());
+        showFailures(*this, batch.failed());
         showPeriodSum(*this);
     } catch (const std::exception&) {
         if (!sending)

@@ -151,3 +151,8 @@ QString GsmSmsLibrary::SendCommand(const QString& command)
 {
     return asking([&] { return m_modem->sendCommand(command); });
 }
+
+void GsmSmsLibrary::setIdleTask(std::function<bool()> task)
+{
+    m_modem->setIdleTask(std::move(task));
+}

@@ -69,6 +69,7 @@ public:
                         bool deliveryReport, bool flag) override;
     void SendWapPush() override;
     QString SendCommand(const QString& command) override;
+    void setIdleTask(std::function<bool()> task) override;
 
 private:
     // Reading the settings back is a success of its own: an earlier failure

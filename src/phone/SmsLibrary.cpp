@@ -41,6 +41,11 @@ bool SmsLibrary::busy(int lastError)
     return lastError == gsm::Busy;
 }
 
+bool SmsLibrary::withheld(int lastError)
+{
+    return lastError == gsm::Withheld;
+}
+
 bool SmsLibrary::exchanging()
 {
     return callsWaiting() > 0;

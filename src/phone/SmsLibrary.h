@@ -77,6 +77,19 @@ public:
     virtual void SendWapPush() = 0;
     virtual QString SendCommand(const QString& command) = 0;
 
+    // Work of the caller's done while the phone works on a message: `task`
+    // runs once in each SendSms and SendWapPush while it is set, synchronously
+    // (no window events meanwhile), at the first moment the call would wait: before the
+    // wait that keeps SmsInterval when some of it is left, or for the phone to
+    // answer an earlier message, else right after the message (its first part)
+    // went to the phone, before its answer is awaited. Its time shortens
+    // neither the interval nor the time-out. While the phone does not have the
+    // message yet, false holds it back (LastError then says withheld, nothing
+    // was sent); once the phone has it, it goes whatever the task says. A call
+    // that fails before it gets that far (no prompt, no link, refused) does not
+    // run it. The task must not throw, nor call the library. Empty: none.
+    virtual void setIdleTask(std::function<bool()> task) = 0;
+
     // What a LastError means to the windows.
     // The phone took the message (or a part of it) and its answer never came:
     // it may have gone out, so it is not sent again unless the operator says so.
@@ -87,6 +100,8 @@ public:
     static bool pinNeeded(int lastError);
     // Another call still waits for the phone.
     static bool busy(int lastError);
+    // The idle task held the message back: it was not sent.
+    static bool withheld(int lastError);
 
     // Whether a call of any library object is waiting for its phone now.
     static bool exchanging();

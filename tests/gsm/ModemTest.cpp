@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -725,6 +727,13 @@ TEST_F(ModemTest, IntervalSeparatesMessagesNeverLessThanSet)
     ModemSimulator& sim = connected(with([](auto& c) { c.pduMode = false; }));
     modem->setSmsc("+491720000000");
     modem->setSmsInterval(1);
+    // Time the caller's task takes while the interval runs is part of it, never taken off it.
+    int tasks = 0;
+    modem->setIdleTask([&] {
+        ++tasks;
+        QThread::msleep(300);
+        return true;
+    });
     QElapsedTimer sinceEnd;
     QList<qint64> gaps;
     QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
@@ -740,6 +749,149 @@ TEST_F(ModemTest, IntervalSeparatesMessagesNeverLessThanSet)
     ASSERT_EQ(gaps.size(), 4);
     for (const qint64 gap : gaps)
         EXPECT_GE(gap, 1000);
+    EXPECT_EQ(tasks, 5);
+}
+
+TEST_F(ModemTest, TheIdleTaskRunsOnceAtTheFirstWait)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> phone;
+        int interval = 0;
+        int chars = 20;           // 200: two parts
+        bool wapPush = false;
+        bool disconnect = false;  // before the second message
+        bool goOn = true;         // what the task answers
+        int ran = 1;
+        int submittedBefore = 2;  // AT+CMGS the phone had had when the task ran: 1 = none of this message's
+        int error = 0;
+        int messages = 2;         // taken by the phone in all
+    };
+    const auto refusing = [](modemsim::Config& s) { s.refuses = {"AT+CMGS"}; };
+    const QList<Case> cases = {
+        {"as the message goes to the phone", {}},
+        {"two parts: once, after the first", {}, 0, 200, false, false, true, 1, 2, 0, 3},
+        {"text mode", [](auto& s) { s.pduMode = false; }},
+        {"WAP push", {}, 0, 20, true},
+        {"before the interval's wait", {}, 1, 20, false, false, true, 1, 1},
+        {"before waiting for an earlier message's answer", [](auto& s) { s.lostOutcomes = 1; }, 0, 20, false,
+         false, true, 1, 1},
+        {"held back during the interval", {}, 1, 20, false, false, false, 1, 1, Withheld, 1},
+        {"once the phone has it, it goes whatever the task says", {}, 0, 20, false, false, false},
+        {"not when the phone refuses before the text", refusing, 0, 20, false, false, true, 0, 0, CommandFailed, 0},
+        {"not without a phone", {}, 0, 20, false, true, true, 0, 0, NotConnected, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with([&](auto& s) {
+            if (c.phone)
+                c.phone(s);
+        }));
+        modem->setSmsInterval(c.interval);
+        modem->sendSms("first", "+1555", false, false);
+        if (c.disconnect)
+            modem->disconnectPhone();
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        int ran = 0;
+        qsizetype submitted = -1;
+        qint64 waited = -1;
+        modem->setIdleTask([&] {
+            ++ran;
+            submitted = sim.commands().filter(QRegularExpression("^AT\\+CMGS")).size();
+            waited = sinceFirst.elapsed();
+            return c.goOn;
+        });
+        if (c.wapPush) {
+            modem->prepareWapPush("+1666", "News", "http://example.com", false);
+            modem->sendWapPush();
+        } else {
+            modem->sendSms(QString(c.chars, u'x'), "+1666", false, false);
+        }
+        modem->setIdleTask({});
+        EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(ran, c.ran);
+        if (c.ran > 0) {
+            EXPECT_EQ(submitted, c.submittedBefore);
+        }
+        // The interval's wait follows the task, not the other way round.
+        if (c.interval > 0) {
+            EXPECT_LT(waited, 500);
+        }
+        EXPECT_EQ(sim.messages().size(), c.messages);
+        modem->disconnectPhone();
+    }
+}
+
+// The modem on a thread of its own, as a real one works beside the program:
+// it goes on while the program's thread is busy.
+class ModemOnItsThread {
+public:
+    ModemOnItsThread(const modemsim::Config& config, const QString& link)
+    {
+        m_thread.start();
+        QObject onThread;
+        onThread.moveToThread(&m_thread);
+        QMetaObject::invokeMethod(
+            &onThread,
+            [&] {
+                m_sim = new ModemSimulator(config);
+                QString error;
+                m_started = m_sim->start(&error) && m_sim->linkAs(link, &error);
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ModemOnItsThread()
+    {
+        QMetaObject::invokeMethod(m_sim, [this] { delete m_sim; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    bool started() const { return m_started; }
+    template <class F>
+    auto read(F f)
+    {
+        decltype(f(*m_sim)) value{};
+        QMetaObject::invokeMethod(m_sim, [&] { value = f(*m_sim); }, Qt::BlockingQueuedConnection);
+        return value;
+    }
+
+private:
+    QThread m_thread;
+    ModemSimulator* m_sim = nullptr;
+    bool m_started = false;
+};
+
+TEST_F(ModemTest, ASlowIdleTaskCostsNoTimeOut)
+{
+    // The time-out is 1 s; the task takes 1.2 s.
+    for (const int networkMs : {300, 1600}) {
+        SCOPED_TRACE(networkMs);
+        ModemOnItsThread phone(with([&](auto& s) { s.sendDelayMs = networkMs; }), folder.filePath("ports/com5"));
+        ASSERT_TRUE(phone.started());
+        ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        int ran = 0;
+        qsizetype takenMeanwhile = 0;
+        modem->setIdleTask([&] {
+            ++ran;
+            // The message is on its way: the phone takes it while the task still runs.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 1200) {
+                takenMeanwhile = phone.read([](ModemSimulator& s) { return s.messages().size(); });
+                QThread::msleep(20);
+            }
+            return true;
+        });
+        modem->sendSms("slow", "+1555", false, false);
+        modem->setIdleTask({});
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(takenMeanwhile, 1);
+        // Its answer was awaited in full after the task: no time-out, so no "AT" to bring the line back in step.
+        EXPECT_FALSE(phone.read([](ModemSimulator& s) { return s.commands(); }).contains("AT"));
+        modem->disconnectPhone();
+    }
 }
 
 TEST_F(ModemTest, EveryReplyIsItsOwnCommands)

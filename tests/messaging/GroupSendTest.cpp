@@ -227,6 +227,74 @@ TEST_F(GroupSend, RecordsOfMixedOutcomesAndTheFailedFrame)
     }
 }
 
+TEST_F(GroupSend, EachOutcomeIsRecordedWhileThePhoneWorksOnTheNextMessage)
+{
+    frmMain& w = groupOf(4);
+    // The record as the next send call begins, and once the phone has that message.
+    QStringList asCalled;
+    QStringList withThePhone;
+    for (int k = 1; k <= 4; ++k) {
+        // The third fails before the phone has it (no prompt): it has no wait to record in.
+        FakeSmsLibrary::Outcome o = k == 3 ? FakeSmsLibrary::failed(10018, "no prompt") : FakeSmsLibrary::ok();
+        o.waits = k != 3;
+        o.before = [&] { asCalled << newestRecord(); };
+        o.during = [&] { withThePhone << newestRecord(); };
+        fake().script("SendSms", o);
+    }
+    send(w);
+    EXPECT_EQ(asCalled, (QStringList{"none", "none", "1 -", "2 -"}));
+    EXPECT_EQ(withThePhone, (QStringList{"none", "1 -", "1 -", "2 " + number(3)}));
+    EXPECT_EQ(fake().idleTasksRun, 3);
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{3, number(3)}}));
+    EXPECT_EQ(w.Label2->text(), "3");
+}
+
+TEST_F(GroupSend, WhatWaitsIsRecordedBeforeTheBatchAsksOrEnds)
+{
+    struct Case {
+        const char* name;
+        int members;
+        std::function<void(frmMain&)> arrange;
+        QString seen;  // the record when the operator is asked, or the log-off starts
+    };
+    const std::vector<Case> cases = {
+        {"the pause question", 3,
+         [this](frmMain&) {
+             duringSend(2, [] { progress()->CommandButton1_Click(); });
+             dialogs.answer(MsgAnswer::Yes);
+         },
+         "2 -"},
+        {"a WAP push too long", 2,
+         [this](frmMain& w) {
+             w.optWapPush->setChecked(true);
+             fake().script("WapPushFits", FakeSmsLibrary::ok(1));
+             fake().script("WapPushFits", FakeSmsLibrary::ok(0));
+         },
+         "1 -"},
+        {"the log-off after a batch of one", 1, [](frmMain&) { Module1::ShutdownMode = "l"; }, "1 -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        sql("delete from sms_counter");
+        dialogs.clear();
+        Forms::unload<frmSMSSend>();
+        Forms::unload<frmMain>();
+        Module1::ShutdownMode.clear();
+        frmMain& w = groupOf(c.members);
+        c.arrange(w);
+        QStringList seen;
+        dialogs.onBox = [&](const ScriptedDialogs::Box&) { seen << newestRecord(); };
+        platform::setDetachedLauncher([&](const QString&, const QStringList&) {
+            seen << newestRecord();
+            return true;
+        });
+        send(w);
+        dialogs.onBox = {};
+        EXPECT_EQ(seen, QStringList{c.seen});
+    }
+}
+
 TEST_F(GroupSend, AMessageThatMayHaveGoneOutSaysSoAndIsResentOnlyWhenTicked)
 {
     const QString noReply = "The phone on COM5 gave no reply within 30 seconds after it took the message to " +
@@ -431,19 +499,33 @@ TEST_F(GroupSend, CloseDuringTheLastMessageStillEndsTheBatch)
     EXPECT_TRUE(startedCommands.isEmpty());
 }
 
-TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessage)
+TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessages)
 {
+    // The third message's outcome waits to be written while the phone works on the
+    // fourth; another program takes the database during the third.
+    const QString third = "The message to " + number(3) + " (Member 3) was sent, but it could not be recorded.";
+    const QString fourth = "The message to " + number(4) + " (Member 4) was sent, but it could not be recorded.";
     struct Case {
         const char* name;
         bool thirdSent;
-        QString says;
+        int interval;         // SMS Interval: the record is written before its wait
+        bool fourthWaits;     // false: the fourth fails before the phone has it
+        QStringList says;     // one line per outcome not recorded
         QStringList notSent;
+        QString line;         // the progress line left
+        bool fourthHeldBack;  // never went to the phone
     };
     const std::vector<Case> cases = {
-        {"it went out", true, "The message to " + number(3) + " (Member 3) was sent, but it could not be recorded.",
-         {number(2), number(4), number(5)}},
-        {"it failed", false, "Sending to " + number(3) + " (Member 3) failed, and that could not be recorded.",
-         {number(2), number(3), number(4), number(5)}},
+        {"it went out, and the next was with the phone already", true, 0, true, {third, fourth},
+         {number(2), number(5)}, "Sending 4 of Total: 5 Messages (Sent= 3 Failed=1 )", false},
+        {"it failed, and the next was with the phone already", false, 0, true,
+         {"Sending to " + number(3) + " (Member 3) failed, and that could not be recorded.", fourth},
+         {number(2), number(3), number(5)}, "Sending 4 of Total: 5 Messages (Sent= 2 Failed=2 )", false},
+        {"the next is held back in the interval", true, 1, true, {third}, {number(2), number(4), number(5)},
+         "Sending 4 of Total: 5 Messages (Sent= 2 Failed=1 )", true},
+        {"the next failed before the phone had it", true, 0, false,
+         {third, "Sending to " + number(4) + " (Member 4) failed, and that could not be recorded."},
+         {number(2), number(4), number(5)}, "Sending 4 of Total: 5 Messages (Sent= 2 Failed=2 )", false},
     };
     db::setBusyTimeout(100);
     for (const Case& c : cases) {
@@ -456,20 +538,28 @@ TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessage)
         Forms::unload<frmMain>();
         Module1::ShutdownMode = "s";
         frmMain& w = groupOf(5);
+        fake().smsInterval = c.interval;
         OtherProgram other(databasePath());
         outcomes({true, false});
-        // Another program takes the database while the third message goes out.
-        FakeSmsLibrary::Outcome third = c.thirdSent ? FakeSmsLibrary::ok() : FakeSmsLibrary::failed(31, "no answer");
-        third.during = [&other] { other.lockForWriting(); };
-        fake().script("SendSms", third);
+        FakeSmsLibrary::Outcome thirdSend =
+            c.thirdSent ? FakeSmsLibrary::ok() : FakeSmsLibrary::failed(31, "no answer");
+        thirdSend.during = [&other] { other.lockForWriting(); };
+        fake().script("SendSms", thirdSend);
+        bool fourthWent = false;
+        FakeSmsLibrary::Outcome fourthSend =
+            c.fourthWaits ? FakeSmsLibrary::ok() : FakeSmsLibrary::failed(10018, "no prompt");
+        fourthSend.waits = c.fourthWaits;
+        fourthSend.during = [&fourthWent] { fourthWent = true; };
+        fake().script("SendSms", fourthSend);
         send(w);
         other.release();
 
-        EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(3)}));
+        EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(3), number(4)}));
+        EXPECT_EQ(fourthWent, !c.fourthHeldBack);
         ASSERT_EQ(dialogs.boxes().size(), 1u);
         // A lock reads as a lock, under its own number.
-        EXPECT_TRUE(dialogs.last().text.startsWith(c.says + "\n\nError 6: The database file '" + databasePath() +
-                                                   "' is locked by another program."))
+        EXPECT_TRUE(dialogs.last().text.startsWith(c.says.join("\n") + "\n\nError 6: The database file '" +
+                                                   databasePath() + "' is locked by another program."))
             << dialogs.last().text.toStdString();
         EXPECT_TRUE(dialogs.last().text.endsWith("Sending has stopped. The numbers not sent are listed for resending."));
         EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
@@ -478,12 +568,12 @@ TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessage)
         EXPECT_TRUE(w.isEnabled());
         EXPECT_TRUE(progress()->cmdclose->isEnabled());
         EXPECT_TRUE(progress()->Frame2->isHidden());
-        EXPECT_EQ(progress()->Label10->text(),
-                  QString("Sending 3 of Total: 5 Messages (Sent= %1 Failed=%2 )").arg(c.thirdSent ? 2 : 1).arg(c.thirdSent ? 1 : 2));
+        EXPECT_EQ(progress()->Label10->text(), c.line);
+        EXPECT_EQ(progress()->List3->count(), c.fourthHeldBack ? 3 : 4);
         EXPECT_TRUE(startedCommands.isEmpty());
         EXPECT_FALSE(w.Frame1->isHidden());
         EXPECT_EQ(items(w.List3), c.notSent);
-        // The record holds the first two messages exactly, and nothing of the third.
+        // The record holds the first two messages exactly, and nothing of the others.
         const std::optional<db::Batch> batch = db::newestBatch();
         ASSERT_TRUE(batch);
         EXPECT_EQ(batch->counter, 1);
@@ -493,6 +583,23 @@ TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessage)
     db::close();
     openDatabase();
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, number(2)}}));
+}
+
+TEST_F(GroupSend, ALockWhileThePhoneHasTheNextMessageIsWaitedOutAfterItsAnswer)
+{
+    db::setBusyTimeout(100);
+    frmMain& w = groupOf(4);
+    OtherProgram other(databasePath());
+    // Taken during the second message, given back while the phone has the third.
+    duringSend(2, [&other] { other.lockForWriting(); });
+    FakeSmsLibrary::Outcome third = FakeSmsLibrary::failed(31, "no answer");
+    third.during = [&other] { other.release(); };
+    fake().script("SendSms", third);
+    send(w);
+    EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join("|").toStdString();
+    EXPECT_EQ(sentTo().size(), 4);
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{3, number(3)}}));
+    EXPECT_FALSE(progress()->Frame2->isHidden());
 }
 
 TEST_F(GroupSend, AShortLockByAnotherProgramIsWaitedOut)

@@ -56,7 +56,12 @@ TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
         };
         return o;
     }());
+    // What the closing box says is in the record already.
+    QStringList recordAsked;
+    dialogs.onBox = [&](const ScriptedDialogs::Box&) { recordAsked << newestRecord(); };
     resend(w);
+    dialogs.onBox = {};
+    EXPECT_EQ(recordAsked, QStringList{"2 -"});
 
     EXPECT_EQ(fake().log(), (QStringList{"Concatenate=false", "DataCoding=7", "ValidityPeriod=1Da",
                                          "SendSms(Hello, 0711111111, false, false)", "LastError",
@@ -155,7 +160,7 @@ TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111,0722222222"}}));
 }
 
-TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessage)
+TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessages)
 {
     frmMain& w = failed({"0711111111", "0722222222", "0733333333", "0744444444"}, {true, true, true, false});
     db::setBusyTimeout(100);
@@ -167,14 +172,17 @@ TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessage)
     resend(w);
     other.release();
 
-    EXPECT_EQ(sentTo(), (QStringList{"0711111111", "0722222222"}));
+    // The third was with the phone when the second's outcome could not be written.
+    EXPECT_EQ(sentTo(), (QStringList{"0711111111", "0722222222", "0733333333"}));
     ASSERT_EQ(dialogs.boxes().size(), 1u);
-    EXPECT_TRUE(dialogs.last().text.startsWith("The message to 0722222222 was sent, but it could not be recorded."));
+    EXPECT_TRUE(dialogs.last().text.startsWith("The message to 0722222222 was sent, but it could not be recorded.\n"
+                                               "The message to 0733333333 was sent, but it could not be recorded.\n\n"))
+        << dialogs.last().text.toStdString();
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(progress()->cmdclose->isEnabled());
-    // Not sent: the failure and the ticked number not reached.
-    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0733333333"}));
+    // Not sent: the failure (the unticked number is not offered).
+    EXPECT_EQ(items(w.List3), QStringList{"0711111111"});
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111"}}));
 }
 

@@ -3,6 +3,7 @@
 #include "SendWindowFixture.h"
 
 #include "app/Module1.h"
+#include "db/Statements.h"
 #include "messaging/MessageEditor.h"
 #include "messaging/frmSMSSend.h"
 
@@ -96,6 +97,14 @@ protected:
         for (int i = 0; i < list->count(); ++i)
             on << (list->item(i)->checkState() == Qt::Checked);
         return on;
+    }
+
+    // The newest batch record as "counter not_sent" (the failures kept beside
+    // it included), as other windows read it; "none" without one.
+    static QString newestRecord()
+    {
+        const std::optional<db::Batch> batch = db::newestBatch();
+        return batch ? QStringLiteral("%1 %2").arg(batch->counter).arg(batch->notSent) : QStringLiteral("none");
     }
 
     // (counter, not_sent) of every batch record, oldest first.

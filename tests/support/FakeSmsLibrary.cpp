@@ -1,5 +1,7 @@
 #include "FakeSmsLibrary.h"
 
+#include "gsm/Errors.h"
+
 #include <stdexcept>
 
 namespace {
@@ -215,6 +217,18 @@ QVariant FakeSmsLibrary::call(const QString& member, const QVariantList& args, c
 {
     entries_.push_back(Entry{Entry::Kind::Call, member, args});
     const Outcome answer = takeAnswer(member).value_or(Outcome{});
+    if (member == QLatin1String("SendSms") || member == QLatin1String("SendWapPush")) {
+        if (answer.before)
+            answer.before();
+        if (answer.waits && idleTask) {
+            ++idleTasksRun;
+            if (!idleTask() && smsInterval > 0) {
+                lastError = gsm::Withheld;
+                lastErrorText = gsm::errorText(gsm::Withheld);
+                return fallback;
+            }
+        }
+    }
     apply(answer);
     return answer.value.isValid() ? answer.value : fallback;
 }

@@ -31,6 +31,11 @@ public:
         QString lastErrorText;
         bool throws = false;           // the call itself fails: throws std::runtime_error(lastErrorText)
         std::function<void()> during;  // runs inside the call, as events do while the library waits
+        // A send (SendSms, SendWapPush) first runs `before`, as the call begins; then,
+        // when it `waits` for the phone, the idle task; then `during`. A send that
+        // does not wait fails before the phone has the message (no prompt, no link).
+        std::function<void()> before = {};
+        bool waits = true;
     };
     static Outcome ok(const QVariant& value = QVariant());
     static Outcome failed(int error, const QString& text, const QVariant& value = QVariant());
@@ -78,6 +83,11 @@ public:
     int wapPushFits = 1;
     mutable int lastError = 0;
     mutable QString lastErrorText;
+    // The idle task the windows set, and how often a send ran it. With an
+    // interval set it runs as though before the interval's wait: false then
+    // withholds the message.
+    std::function<bool()> idleTask;
+    int idleTasksRun = 0;
     // Unscripted answers of Connect, Disconnect and SendCommand.
     bool connectResult = true;
     bool disconnectResult = true;
@@ -158,6 +168,7 @@ public:
                         bool deliveryReport, bool flag) override;
     void SendWapPush() override;
     QString SendCommand(const QString& command) override;
+    void setIdleTask(std::function<bool()> task) override { idleTask = std::move(task); }
 
 private:
     std::optional<Outcome> takeAnswer(const QString& member) const;
