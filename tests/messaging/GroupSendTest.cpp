@@ -23,6 +23,15 @@ using platform::MsgIcon;
 class GroupSend : public SendTest {
 protected:
     static void send(frmMain& w) { emit w.cmdSendMsg->Click(); }
+    // Each case of a table starts with no members, no record, no box seen and no window open.
+    void freshCase()
+    {
+        sql("delete from smstable");
+        sql("delete from sms_counter");
+        dialogs.clear();
+        Forms::unload<frmSMSSend>();
+        Forms::unload<frmMain>();
+    }
 };
 
 TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
@@ -198,11 +207,7 @@ TEST_F(GroupSend, RecordsOfMixedOutcomesAndTheFailedFrame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("delete from smstable");
-        sql("delete from sms_counter");
-        dialogs.clear();
-        Forms::unload<frmSMSSend>();
-        Forms::unload<frmMain>();
+        freshCase();
         frmMain& w = groupOf(int(c.sent.size()));
         for (bool ok : c.sent)
             outcomes({ok});
@@ -275,11 +280,7 @@ TEST_F(GroupSend, WhatWaitsIsRecordedBeforeTheBatchAsksOrEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sql("delete from smstable");
-        sql("delete from sms_counter");
-        dialogs.clear();
-        Forms::unload<frmSMSSend>();
-        Forms::unload<frmMain>();
+        freshCase();
         Module1::ShutdownMode.clear();
         frmMain& w = groupOf(c.members);
         c.arrange(w);
