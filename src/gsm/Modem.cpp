@@ -16,6 +16,7 @@ constexpr int kProbeCapMs = 5000;   // phones answer "AT" and give '>' at once
 constexpr int kProbeTryMs = 1000;   // a first "AT" is often lost while a modem wakes up
 constexpr int kAliveCheckMs = 2000; // after a time-out: is anybody there at all?
 constexpr int kRetryPauseMs = 500;
+constexpr qint64 kGoAheadStepMs = 100; // a message no longer wanted is held back this soon
 
 bool trouble(const Reply& r)
 {
@@ -608,8 +609,12 @@ bool Modem::pace(const QString& number)
     }
     // Never shorter than set, however a timer rounds; a lost link shows at the next command.
     for (qint64 wait; (wait = left()) > 0 && !m_channel->isLost();) {
-        if (!m_channel->pause(int(wait)))
+        if (!m_channel->pause(int(qMin(wait, kGoAheadStepMs))))
             return failLink(lost(Reply::Aborted), "waiting between messages");
+        if (m_goAhead && !m_goAhead()) {
+            withhold(number);
+            return false;
+        }
     }
     return true;
 }

@@ -133,6 +133,11 @@ public:
     // message goes whatever the task says. A call that fails before it gets
     // that far does not run it. It must not throw, nor call the library.
     void setIdleTask(std::function<bool()> task) { m_idleTask = std::move(task); }
+    // Whether the caller still wants the message sent: asked while the wait
+    // that keeps smsInterval() runs (events run then, so the caller may have
+    // changed its mind) and when it ends. False holds the message back: the
+    // call fails with Withheld and nothing is sent. It must not call the library.
+    void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
 
     // A raw command; the reply's lines (final result included) joined by CR LF.
     QString sendCommand(const QString& command);
@@ -229,6 +234,7 @@ private:
     quint8 m_transaction = 0;
     QElapsedTimer m_sinceLastMessage;
     std::function<bool()> m_idleTask;
+    std::function<bool()> m_goAhead;
     bool m_idleRan = false;  // in the running send
 
     bool m_busy = false;

@@ -368,6 +368,14 @@ private:
     QMetaObject::Connection awake_;
 };
 
+// A batch that ends because its send window closed leaves the progress window
+// open to be read, and closable.
+void leftWithoutSendWindow(const frmMain& w, frmSMSSend& progress)
+{
+    if (w.isUnloaded())
+        progress.cmdclose->setEnabled(true);
+}
+
 // A group send or resend under way: it sends the messages, and the outcome of
 // each is written while the phone works on the next one, in the library's idle
 // task. A record that cannot be written there is tried once more after the
@@ -377,10 +385,12 @@ private:
 // resending.
 class BatchRun {
 public:
-    // `notReached`: the numbers the batch has not sent yet.
+    // `notReached`: the numbers the batch has not sent yet. `closeStops`: the
+    // progress window's Close ends the batch (a group send; a resend goes on).
     BatchRun(frmMain& w, frmSMSSend& progress, QString msg, QString grp,
-             std::function<QList<NotSent>()> notReached)
-        : w_(w),
+             std::function<QList<NotSent>()> notReached, bool closeStops)
+        : closeStops_(closeStops),
+          w_(w),
           lib_(*w.objsms),
           progress_(progress),
           record_(std::move(msg), std::move(grp)),
@@ -388,8 +398,13 @@ public:
           view_(progress)
     {
         lib_.setIdleTask([this] { return writeWhileSending(); });
+        lib_.setGoAhead([this] { return !stopAsked(); });
     }
-    ~BatchRun() { lib_.setIdleTask({}); }
+    ~BatchRun()
+    {
+        lib_.setIdleTask({});
+        lib_.setGoAhead({});
+    }
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -428,10 +443,19 @@ public:
         if (idleFailure_)
             std::rethrow_exception(std::exchange(idleFailure_, nullptr));
         const Result result = outcome(lib_);
-        if (idleError_ && SmsLibrary::withheld(result.error)) {
+        if (SmsLibrary::withheld(result.error)) {
             // Held back before the phone had it: nothing more goes out unrecorded.
-            stopUnrecorded(*idleError_);
-            return std::nullopt;
+            if (idleError_) {
+                stopUnrecorded(*idleError_);
+                return std::nullopt;
+            }
+            // Or the batch was stopped while the interval ran: the message was
+            // never sent, so the batch ends as it does before its next recipient.
+            if (stopAsked()) {
+                recordAll();
+                leftWithoutSendWindow(w_, progress_);
+                return std::nullopt;
+            }
         }
         return result;
     }
@@ -473,6 +497,13 @@ public:
             stopUnrecorded(error);
             return false;
         }
+    }
+
+    // The send window's unloading or the program's end, and for a group send
+    // the progress window's Close: no more messages.
+    bool stopAsked() const
+    {
+        return (closeStops_ && Module1::StopSending != 0) || w_.isUnloaded() || Forms::ending();
     }
 
 private:
@@ -521,6 +552,7 @@ private:
                MsgButtons::OK, MsgIcon::Critical, kTitle);
     }
 
+    bool closeStops_;
     frmMain& w_;
     SmsLibrary& lib_;
     frmSMSSend& progress_;
@@ -533,23 +565,15 @@ private:
     std::exception_ptr idleFailure_;
 };
 
-// A batch that ends because its send window closed leaves the progress window
-// open to be read, and closable.
-void leftWithoutSendWindow(const frmMain& w, frmSMSSend& progress)
-{
-    if (w.isUnloaded())
-        progress.cmdclose->setEnabled(true);
-}
-
 // Lets window events run, then honours Close (or the send window's unloading)
 // and Pause. False: the batch ends here. What the record holds waiting is
 // written before the batch stops or asks.
-bool mayGoOn(frmMain& w, BatchRun& batch)
+bool mayGoOn(BatchRun& batch)
 {
     BatchView& view = batch.view();
     for (;;) {
         view.runEvents();
-        if (Module1::StopSending != 0 || w.isUnloaded() || Forms::ending()) {
+        if (batch.stopAsked()) {
             batch.recordAll();
             return false;
         }
@@ -656,7 +680,7 @@ void sendToGroup(frmMain& w)
         for (qint32 j = next; j < n; ++j)
             numbers << NotSent{frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile), {}};
         return numbers;
-    });
+    }, true);
     BatchView& view = batch.view();
     qint32 s = 0;
     qint32 f = 0;
@@ -665,7 +689,7 @@ void sendToGroup(frmMain& w)
     bool sending = false;
     try {
         for (qint32 k = 1; k <= n; ++k) {
-            if (!mayGoOn(w, batch))
+            if (!mayGoOn(batch))
                 return leftWithoutSendWindow(w, progress);
             const MemberRecord recipient = w.Recipients[std::size_t(k - 1)];
             w.txtPhoneNo->setText(frmMain::trimBlanks(recipient.mobile));
@@ -786,7 +810,7 @@ void frmMain::Command3_Click()
                 numbers << NotSent{failedNumber(List3->item(j)), {}};
         }
         return numbers;
-    });
+    }, false);
     BatchView& view = batch.view();
     qint32 s = 0;
     qint32 f = 0;
@@ -797,7 +821,7 @@ void frmMain::Command3_Click()
     try {
         for (qint32 i = 0; i < n && i < List3->count(); ++i) {
             view.runEvents();
-            if (isUnloaded() || Forms::ending()) {
+            if (batch.stopAsked()) {
                 batch.recordAll();
                 return leftWithoutSendWindow(*this, progress);
             }

@@ -156,3 +156,8 @@ void GsmSmsLibrary::setIdleTask(std::function<bool()> task)
 {
     m_modem->setIdleTask(std::move(task));
 }
+
+void GsmSmsLibrary::setGoAhead(std::function<bool()> goAhead)
+{
+    m_modem->setGoAhead(std::move(goAhead));
+}

@@ -70,6 +70,7 @@ public:
     void SendWapPush() override;
     QString SendCommand(const QString& command) override;
     void setIdleTask(std::function<bool()> task) override;
+    void setGoAhead(std::function<bool()> goAhead) override;
 
 private:
     // Reading the settings back is a success of its own: an earlier failure

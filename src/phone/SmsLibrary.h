@@ -89,6 +89,11 @@ public:
     // that fails before it gets that far (no prompt, no link, refused) does not
     // run it. The task must not throw, nor call the library. Empty: none.
     virtual void setIdleTask(std::function<bool()> task) = 0;
+    // Whether the caller still wants the message: asked while the wait that
+    // keeps SmsInterval runs (window events run then) and when it ends; false
+    // holds the message back (LastError says withheld, nothing was sent).
+    // It must not call the library. Empty: always.
+    virtual void setGoAhead(std::function<bool()> goAhead) = 0;
 
     // What a LastError means to the windows.
     // The phone took the message (or a part of it) and its answer never came:

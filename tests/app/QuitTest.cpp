@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -48,13 +49,14 @@ protected:
     }
 
     // The program as the operator has it: the main window with the send window open in it.
-    frmMain& sendWindow()
+    frmMain& sendWindow(int interval = 0)
     {
         main = &Forms::show<KestaSMS>();
         main->mnuNewSMS->trigger();
         frmMain& w = *Forms::find<frmMain>();
         w.txtSMSRetry->setText("0");
         w.txtTimeout->setText("5");
+        w.txtSMSDelay->setText(QString::number(interval));
         emit w.cmdApplySettings->Click();
         return w;
     }
@@ -99,6 +101,19 @@ protected:
         EXPECT_TRUE(next.tryAcquire());
     }
 
+    // The send window, with the group "Staff" of four members chosen and a message written.
+    frmMain& batchReady(int interval = 0)
+    {
+        for (int i = 1; i <= 4; ++i)
+            sql(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, 'Staff'))",
+                {i, QStringLiteral("Member %1").arg(i), QStringLiteral("+44770090000%1").arg(i)});
+        frmMain& w = sendWindow(interval);
+        w.txtUnicode->setText("Closing early today");
+        w.Combo1->setCurrentIndex(w.Combo1->findText("Staff"));
+        emit w.Combo1->activated(w.Combo1->currentIndex());
+        return w;
+    }
+
     modemsim::ModemSimulator sim;
     KestaSMS* main = nullptr;
     int askedTimes = 0;
@@ -110,13 +125,7 @@ protected:
 TEST_F(QuitTest, ExitDuringABatchRecordsTheMessageWithThePhoneAndSendsNoMore)
 {
     sim.config().sendDelayMs = 800;
-    for (int i = 1; i <= 4; ++i)
-        sql(R"(insert into smstable (id, name, "Mobile number", f1) values (?, ?, ?, 'Staff'))",
-            {i, QStringLiteral("Member %1").arg(i), QStringLiteral("+44770090000%1").arg(i)});
-    frmMain& w = sendWindow();
-    w.txtUnicode->setText("Closing early today");
-    w.Combo1->setCurrentIndex(w.Combo1->findText("Staff"));
-    emit w.Combo1->activated(w.Combo1->currentIndex());
+    frmMain& w = batchReady();
 
     const int status = exitWhileAsked(w.cmdSendMsg, &w, QStringLiteral("PDU"), 2);
 
@@ -125,6 +134,22 @@ TEST_F(QuitTest, ExitDuringABatchRecordsTheMessageWithThePhoneAndSendsNoMore)
     // answer and counts as sent; the third was never started.
     EXPECT_EQ(sim.messages().size(), 2);
     EXPECT_EQ(sqlRows("select counter, not_sent from sms_counter"), (QList<QVariantList>{{2, "-"}}));
+}
+
+TEST_F(QuitTest, ExitDuringTheIntervalSendsNoMore)
+{
+    // The first message is answered at once; Exit comes while the 5 s between messages run.
+    frmMain& w = batchReady(5);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+
+    const int status = exitWhileAsked(w.cmdSendMsg, &w, QStringLiteral("PDU"), 1);
+
+    expectEndedCleanly(status);
+    EXPECT_EQ(sim.messages().size(), 1);
+    EXPECT_EQ(sqlRows("select counter, not_sent from sms_counter"), (QList<QVariantList>{{1, "-"}}));
+    // Without waiting for the interval to end.
+    EXPECT_LT(sinceStart.elapsed(), 4000);
 }
 
 TEST_F(QuitTest, ExitDuringADetectionScanLetsThePortItProbesAnswer)

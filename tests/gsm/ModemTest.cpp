@@ -752,6 +752,41 @@ TEST_F(ModemTest, IntervalSeparatesMessagesNeverLessThanSet)
     EXPECT_EQ(tasks, 5);
 }
 
+TEST_F(ModemTest, AMessageNoLongerWantedDuringTheIntervalIsHeldBack)
+{
+    struct Case {
+        const char* name;
+        bool wanted;
+        int error;
+        int messages;  // taken by the phone in all
+    };
+    const QList<Case> cases = {
+        {"still wanted: sent once the interval has passed", true, 0, 2},
+        {"no longer wanted: held back at once", false, Withheld, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected();
+        modem->setSmsInterval(3);
+        modem->sendSms("first", "+1555", false, false);
+        QElapsedTimer sinceFirst;
+        sinceFirst.start();
+        // The caller changes its mind while the interval runs (a window's Close).
+        modem->setGoAhead([&] { return c.wanted || sinceFirst.elapsed() < 300; });
+        modem->sendSms("second", "+1666", false, false);
+        const qint64 took = sinceFirst.elapsed();
+        modem->setGoAhead({});
+        EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), c.messages);
+        if (c.wanted) {
+            EXPECT_GE(took, 3000);
+        } else {
+            EXPECT_LT(took, 1000);
+        }
+        modem->disconnectPhone();
+    }
+}
+
 TEST_F(ModemTest, TheIdleTaskRunsOnceAtTheFirstWait)
 {
     struct Case {

@@ -484,6 +484,26 @@ TEST_F(GroupSend, ClosingTheProgressWindowStopsBeforeTheNextRecipient)
     }
 }
 
+TEST_F(GroupSend, CloseDuringTheIntervalHoldsTheNextMessageBack)
+{
+    frmMain& w = groupOf(3);
+    Module1::ShutdownMode = "s";
+    fake().smsInterval = 5;
+    fake().script("SendSms", FakeSmsLibrary::ok());
+    FakeSmsLibrary::Outcome second;
+    second.before = [] { progress()->cmdclose_Click(); };
+    fake().script("SendSms", second);
+    send(w);
+    flushDeletes();
+    // The second message never reached the phone: neither sent nor failed.
+    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2)}));
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, "-"}}));
+    EXPECT_TRUE(w.Frame1->isHidden());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(startedCommands.isEmpty());
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 TEST_F(GroupSend, CloseDuringTheLastMessageStillEndsTheBatch)
 {
     frmMain& w = groupOf(3);

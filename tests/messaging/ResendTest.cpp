@@ -224,6 +224,8 @@ TEST_F(Resend, ClosingTheProgressWindowDoesNotStopItButLeavingTheSendWindowDoes)
 {
     {
         frmMain& w = failed({"0711111111", "0722222222", "0733333333"}, {});
+        // Not even while the interval between messages runs.
+        fake().smsInterval = 5;
         duringSend(1, [] { progress()->close(); });
         resend(w);
         EXPECT_EQ(sentTo().size(), 3);

@@ -220,13 +220,15 @@ QVariant FakeSmsLibrary::call(const QString& member, const QVariantList& args, c
     if (member == QLatin1String("SendSms") || member == QLatin1String("SendWapPush")) {
         if (answer.before)
             answer.before();
+        bool withheld = false;
         if (answer.waits && idleTask) {
             ++idleTasksRun;
-            if (!idleTask() && smsInterval > 0) {
-                lastError = gsm::Withheld;
-                lastErrorText = gsm::errorText(gsm::Withheld);
-                return fallback;
-            }
+            withheld = !idleTask() && smsInterval > 0;
+        }
+        if (withheld || (smsInterval > 0 && goAhead && !goAhead())) {
+            lastError = gsm::Withheld;
+            lastErrorText = gsm::errorText(gsm::Withheld);
+            return fallback;
         }
     }
     apply(answer);

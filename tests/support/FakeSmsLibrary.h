@@ -88,6 +88,9 @@ public:
     // withholds the message.
     std::function<bool()> idleTask;
     int idleTasksRun = 0;
+    // With an interval set, asked after the idle task, as though once the
+    // interval's wait ended: false withholds the message.
+    std::function<bool()> goAhead;
     // Unscripted answers of Connect, Disconnect and SendCommand.
     bool connectResult = true;
     bool disconnectResult = true;
@@ -169,6 +172,7 @@ public:
     void SendWapPush() override;
     QString SendCommand(const QString& command) override;
     void setIdleTask(std::function<bool()> task) override { idleTask = std::move(task); }
+    void setGoAhead(std::function<bool()> f) override { goAhead = std::move(f); }
 
 private:
     std::optional<Outcome> takeAnswer(const QString& member) const;
