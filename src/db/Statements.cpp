@@ -278,10 +278,13 @@ namespace {
 
 constexpr qint64 kLastId = std::numeric_limits<qint32>::max();
 
-Error noIdLeft()
+// `some`: ids were left, only too few for everything to be stored.
+Error noIdLeft(bool some = false)
 {
-    return Error(NoIdLeft, QStringLiteral("No contact id is left: ids end at %1, and that one is in use. Nothing "
-                                          "was stored.")
+    return Error(NoIdLeft, (some ? QStringLiteral("Too few contact ids are left to store them all: ids end at %1. "
+                                                  "Nothing was stored.")
+                                 : QStringLiteral("No contact id is left: ids end at %1, and that one is in use. "
+                                                  "Nothing was stored."))
                                .arg(kLastId));
 }
 
@@ -372,7 +375,7 @@ void ContactBatch::add(const QString& name, const QString& mobile, const QString
         r.firstId = r.nextId = nextContactId();
     if (r.nextId > kLastId) {
         r.undo();
-        throw noIdLeft();
+        throw noIdLeft(true);
     }
     if (!r.open) {
         execute(QStringLiteral("BEGIN"));

@@ -32,6 +32,8 @@ bool ColumnCells::wants(int column) const
 
 ColumnCells::TextRef ColumnCells::keep(QStringView text)
 {
+    if (text.size() > kMaxCellText)
+        ++cut_;
     const QByteArray utf8 = text.left(kMaxCellText).toUtf8();
     kept_ += utf8.size();
     if (kept_ > maxTextBytes_)

@@ -45,6 +45,8 @@ public:
 
     // After reading.
     QString cell(int row, int column) const;
+    // How many texts were longer than a cell holds (kMaxCellText), and kept cut to that.
+    int cutTexts() const { return cut_; }
     Sheet toSheet() const;
 
 private:
@@ -67,6 +69,7 @@ private:
     std::vector<int> columns_;
     qint64 maxTextBytes_;
     qint64 kept_ = 0;
+    int cut_ = 0;
     // Cells in the order read until settled: then sorted by place, later duplicates kept.
     mutable std::deque<Cell> cells_;
     mutable bool settled_ = true;

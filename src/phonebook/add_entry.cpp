@@ -280,6 +280,12 @@ void add_entry::Command1_Click()
     Text4->hide();
     fillGroups(Combo1, db::groupList());
     MsgBox(QStringLiteral("Contacts Imported Successfully"), MsgButtons::OK, MsgIcon::Information, kTitle);
+    if (book.cutTexts() > 0)
+        MsgBox(QStringLiteral("%1 of the texts read held more than %2 characters, the most a cell holds, and were "
+                              "imported cut to that length.")
+                   .arg(book.cutTexts())
+                   .arg(office::kMaxCellText),
+               MsgButtons::OK, MsgIcon::Information, kTitle);
 }
 
 // ---- Excel export ---------------------------------------------------------------------

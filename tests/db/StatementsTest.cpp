@@ -64,6 +64,7 @@ TEST_F(StatementsTest, ABatchThatRunsOutOfIdsLeavesNothingOfItStored)
         FAIL() << "no error";
     } catch (const db::Error& e) {
         EXPECT_EQ(e.number(), db::NoIdLeft);
+        EXPECT_TRUE(e.description().startsWith("Too few contact ids are left")) << e.description().toStdString();
     }
     EXPECT_EQ(added, 6000);
     EXPECT_EQ(batch.stored(), 0);

@@ -385,8 +385,8 @@ TEST_F(AddEntryTest, AnImportPastTheLastIdIsRefusedWhole)
     importFile(w, path);
     ASSERT_EQ(dialogs.boxes().size(), 2u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("Nothing was imported: No contact id is left: ids end at "
-                                                  "2147483647, and that one is in use. Nothing was stored."));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("Nothing was imported: Too few contact ids are left to store "
+                                                  "them all: ids end at 2147483647. Nothing was stored."));
     EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"}}));
     EXPECT_EQ(maxId(), 2147483646);
 
@@ -417,6 +417,29 @@ void writeXlsx(const QString& path, const QByteArray& rows, const QByteArray& st
                           "sharedStrings\" Id=\"rId2\" Target=\"sharedStrings.xml\"/>")},
                     {"xl/worksheets/sheet1.xml", "<worksheet " + main + "><sheetData>" + rows + "</sheetData></worksheet>"},
                     {"xl/sharedStrings.xml", "<sst " + main + ">" + strings + "</sst>"}});
+}
+
+// Texts longer than a cell holds, written by a program that does not keep to that:
+// imported cut, and the operator is told so.
+TEST_F(AddEntryTest, TextsLongerThanACellHoldsAreImportedCutAndSaidSo)
+{
+    const QByteArray longName(40000, 'A');
+    writeXlsx(file("long.xlsx"),
+              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longName +
+                  "</t></is></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>"
+                  "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"s\"><v>0</v></c></row>",
+              "<si><t>9876543210</t></si><si><t>" + QByteArray(33000, 'B') + "</t></si>");
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    chooseEntry(w.Combo1, "Work");
+    importFile(w, file("long.xlsx"));
+    EXPECT_EQ(dialogs.texts().mid(dialogs.texts().size() - 2),
+              (QStringList{"Contacts Imported Successfully",
+                           "2 of the texts read held more than 32767 characters, the most a cell holds, and were "
+                           "imported cut to that length."}));
+    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"},
+                                                     {QString(32767, u'A'), "9876543210"},
+                                                     {QString(32767, u'B'), "9876543210"}}));
 }
 
 // The process's address space now, from the kernel's own account.
@@ -839,8 +862,8 @@ TEST_F(AddEntryVcfTest, AnImportPastTheLastIdIsRefusedWhole)
     chooseEntry(w.Combo2, "Work");
     dialogs.clear();
     w.btnvcf->click();
-    expectBox("Nothing was imported: No contact id is left: ids end at 2147483647, and that one is in use. Nothing "
-              "was stored.",
+    expectBox("Nothing was imported: Too few contact ids are left to store them all: ids end at 2147483647. "
+              "Nothing was stored.",
               MsgIcon::Critical);
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(maxId(), 2147483645);
