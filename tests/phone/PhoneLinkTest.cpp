@@ -281,7 +281,8 @@ TEST_F(PhoneLink, TwoWindowsThatKeepTheFocusLeaveItToEachOther)
 
     // Another window of the program, though, is not given the focus.
     form.activateWindow();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &detection; }, 3000));
+    QTest::qWait(200);
     EXPECT_EQ(QApplication::activeWindow(), &detection);
 }
 
@@ -356,7 +357,9 @@ TEST_F(PhoneLink, ModemAndDetectionWindowsStandOverTheMainWindowNewestInFront)
     EXPECT_EQ(QApplication::activeWindow(), info);
     // Over the newer window the older one no longer takes the focus back.
     detection.activateWindow();
-    QTest::qWait(100);
+    // However slowly the windows settle (a sanitizer build), they settle on the newer one and stay.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info; }, 3000));
+    QTest::qWait(200);
     EXPECT_EQ(QApplication::activeWindow(), info);
 
     // Each, closed, leaves the focus to the window below it.
