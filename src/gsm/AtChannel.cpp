@@ -439,6 +439,18 @@ bool AtChannel::answerOwed()
     return m_answerOwed;
 }
 
+bool AtChannel::awaitOwed(int ms)
+{
+    if (!answerOwed())
+        return true;
+    const qint64 left = qBound(qint64(0), m_owedUntil.remainingTime(), qint64(ms));
+    const Wait w = waitFor([&] {
+        takeStale();
+        return !m_answerOwed;
+    }, int(left));
+    return w == Wait::Done || (w == Wait::Timeout && !answerOwed());
+}
+
 bool AtChannel::promptWaiting() const
 {
     if (m_prompted)

@@ -98,6 +98,10 @@ public:
     // Whether the next command must first wait: for an earlier message's
     // answer, or for the line to come back in step.
     bool waitsFirst() { return m_outOfStep || answerOwed(); }
+    // Waits up to `ms` for an earlier message's answer, while one is owed.
+    // True when none is owed any more; false when it still is, or the wait was
+    // cut short (aborted, link lost: the next command tells).
+    bool awaitOwed(int ms);
 
     // Sends "ATV1" every `tryMs` until something answers within `windowMs`
     // (a first command is often lost while a modem wakes up), then settles.

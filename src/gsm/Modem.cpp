@@ -630,9 +630,25 @@ bool Modem::idle()
 bool Modem::idleBeforeWaiting(const QString& number)
 {
     if (!m_channel->isOpen() || m_channel->isLost() || !m_channel->waitsFirst() || idle())
-        return true;
+        return awaitOwedAnswer(number);
     withhold(number);
     return false;
+}
+
+bool Modem::awaitOwedAnswer(const QString& number)
+{
+    // Without a caller to ask, the submission itself waits for it.
+    if (!m_goAhead)
+        return true;
+    while (m_channel->isOpen() && !m_channel->isLost() && !m_channel->isAborted()) {
+        if (m_channel->awaitOwed(int(kGoAheadStepMs)))
+            return true;
+        if (!m_goAhead()) {
+            withhold(number);
+            return false;
+        }
+    }
+    return true;  // what cut the wait short shows at the next command
 }
 
 void Modem::withhold(const QString& number)

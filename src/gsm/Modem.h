@@ -134,9 +134,10 @@ public:
     // that far does not run it. It must not throw, nor call the library.
     void setIdleTask(std::function<bool()> task) { m_idleTask = std::move(task); }
     // Whether the caller still wants the message sent: asked while the wait
-    // that keeps smsInterval() runs (events run then, so the caller may have
-    // changed its mind) and when it ends. False holds the message back: the
-    // call fails with Withheld and nothing is sent. It must not call the library.
+    // that keeps smsInterval() runs, and while an earlier message's answer is
+    // awaited before it (events run then, so the caller may have changed its
+    // mind). False holds the message back: the call fails with Withheld and
+    // nothing is sent. It must not call the library.
     void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
 
     // A raw command; the reply's lines (final result included) joined by CR LF.
@@ -192,6 +193,9 @@ private:
     bool idle();
     // Before the message's first command: the task runs now when that command would wait first.
     bool idleBeforeWaiting(const QString& number);
+    // Waits for an earlier message's answer still owed, asking the caller
+    // meanwhile whether it still wants this one; false when it does not.
+    bool awaitOwedAnswer(const QString& number);
     void withhold(const QString& number);
     bool sendPdus(const QList<SubmitPdu>& parts, const QString& number);
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,

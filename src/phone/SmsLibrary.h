@@ -90,7 +90,8 @@ public:
     // run it. The task must not throw, nor call the library. Empty: none.
     virtual void setIdleTask(std::function<bool()> task) = 0;
     // Whether the caller still wants the message: asked while the wait that
-    // keeps SmsInterval runs (window events run then) and when it ends; false
+    // keeps SmsInterval runs, and while an earlier message's answer is awaited
+    // before it (window events run then); false
     // holds the message back (LastError says withheld, nothing was sent).
     // It must not call the library. Empty: always.
     virtual void setGoAhead(std::function<bool()> goAhead) = 0;

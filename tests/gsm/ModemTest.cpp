@@ -759,19 +759,24 @@ TEST_F(ModemTest, AMessageNoLongerWantedDuringTheIntervalIsHeldBack)
         bool wanted;
         int error;
         int messages;  // taken by the phone in all
+        bool owed = false;
     };
     const QList<Case> cases = {
         {"still wanted: sent once the interval has passed", true, 0, 2},
         {"no longer wanted: held back at once", false, Withheld, 1},
+        {"no longer wanted while an earlier message's answer is awaited", false, Withheld, 1, true},
+        {"still wanted: sent once that answer can be expected no longer", true, 0, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ModemSimulator& sim = connected();
-        modem->setSmsInterval(3);
+        // The first message's answer never comes: the next waits three time-outs more for it.
+        ModemSimulator& sim = connected(with([&](auto& s) { s.lostOutcomes = c.owed ? 1 : 0; }));
+        modem->setSmsInterval(c.owed ? 0 : 3);
         modem->sendSms("first", "+1555", false, false);
+        ASSERT_EQ(modem->lastError(), c.owed ? MaybeSent : 0);
         QElapsedTimer sinceFirst;
         sinceFirst.start();
-        // The caller changes its mind while the interval runs (a window's Close).
+        // The caller changes its mind while it waits (a window's Close).
         modem->setGoAhead([&] { return c.wanted || sinceFirst.elapsed() < 300; });
         modem->sendSms("second", "+1666", false, false);
         const qint64 took = sinceFirst.elapsed();
@@ -779,7 +784,7 @@ TEST_F(ModemTest, AMessageNoLongerWantedDuringTheIntervalIsHeldBack)
         EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
         EXPECT_EQ(sim.messages().size(), c.messages);
         if (c.wanted) {
-            EXPECT_GE(took, 3000);
+            EXPECT_GE(took, c.owed ? 1500 : 3000);  // what is left of three time-outs, or the interval
         } else {
             EXPECT_LT(took, 1000);
         }
