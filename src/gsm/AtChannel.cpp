@@ -439,15 +439,20 @@ bool AtChannel::answerOwed()
     return m_answerOwed;
 }
 
+AtChannel::Wait AtChannel::waitOwed(int ms)
+{
+    const qint64 left = qBound(qint64(0), m_owedUntil.remainingTime(), qint64(ms));
+    return waitFor([&] {
+        takeStale();
+        return !m_answerOwed;
+    }, int(left));
+}
+
 bool AtChannel::awaitOwed(int ms)
 {
     if (!answerOwed())
         return true;
-    const qint64 left = qBound(qint64(0), m_owedUntil.remainingTime(), qint64(ms));
-    const Wait w = waitFor([&] {
-        takeStale();
-        return !m_answerOwed;
-    }, int(left));
+    const Wait w = waitOwed(ms);
     return w == Wait::Done || (w == Wait::Timeout && !answerOwed());
 }
 
@@ -722,10 +727,7 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
         return reply;
     if (answerOwed()) {
         // An earlier message's answer may still come, and would pass for this one's.
-        const Wait w = waitFor([&] {
-            takeStale();
-            return !m_answerOwed;
-        }, int(qBound<qint64>(0, m_owedUntil.remainingTime(), qint64(std::numeric_limits<int>::max()))));
+        const Wait w = waitOwed(std::numeric_limits<int>::max());
         if (w == Wait::Lost || w == Wait::Aborted)
             return failed(w, reply);
         m_answerOwed = false;  // it came, or it can be expected no longer

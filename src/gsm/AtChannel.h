@@ -152,6 +152,8 @@ private:
     // Sets aside complete lines nobody waits for; a message's answer among them pays what is owed.
     void takeStale();
     bool answerOwed();
+    // Waits up to `ms`, and no longer than it is owed, for an earlier message's answer.
+    Wait waitOwed(int ms);
 
     QSerialPort* m_port = nullptr;
     QByteArray m_buffer;

@@ -611,10 +611,8 @@ bool Modem::pace(const QString& number)
     for (qint64 wait; (wait = left()) > 0 && !m_channel->isLost();) {
         if (!m_channel->pause(int(qMin(wait, kGoAheadStepMs))))
             return failLink(lost(Reply::Aborted), "waiting between messages");
-        if (m_goAhead && !m_goAhead()) {
-            withhold(number);
+        if (!stillWanted(number))
             return false;
-        }
     }
     return true;
 }
@@ -643,12 +641,18 @@ bool Modem::awaitOwedAnswer(const QString& number)
     while (m_channel->isOpen() && !m_channel->isLost() && !m_channel->isAborted()) {
         if (m_channel->awaitOwed(int(kGoAheadStepMs)))
             return true;
-        if (!m_goAhead()) {
-            withhold(number);
+        if (!stillWanted(number))
             return false;
-        }
     }
     return true;  // what cut the wait short shows at the next command
+}
+
+bool Modem::stillWanted(const QString& number)
+{
+    if (!m_goAhead || m_goAhead())
+        return true;
+    withhold(number);
+    return false;
 }
 
 void Modem::withhold(const QString& number)

@@ -196,6 +196,8 @@ private:
     // Waits for an earlier message's answer still owed, asking the caller
     // meanwhile whether it still wants this one; false when it does not.
     bool awaitOwedAnswer(const QString& number);
+    // Asks the caller's go-ahead; false (the message withheld) when it is refused.
+    bool stillWanted(const QString& number);
     void withhold(const QString& number);
     bool sendPdus(const QList<SubmitPdu>& parts, const QString& number);
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
