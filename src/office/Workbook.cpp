@@ -1,6 +1,7 @@
 #include "office/Workbook.h"
 
 #include "office/ColumnCells.h"
+#include "office/ReadProgress.h"
 #include "office/XlsFile.h"
 #include "office/XlsxFile.h"
 
@@ -127,8 +128,10 @@ Workbook Workbook::open(const QString& path)
     return Workbook(cells.toSheet());
 }
 
-ColumnCells readColumns(const QString& path, const std::vector<int>& columns)
+ColumnCells readColumns(const QString& path, const std::vector<int>& columns, ReadProgress* progress)
 {
+    if (progress && progress->cancelled)
+        throw ReadCancelled();
     ColumnCells cells(columns);
     readActiveSheet(path, cells);
     return cells;

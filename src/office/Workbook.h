@@ -36,9 +36,13 @@ std::optional<CellRef> parseCellRef(QStringView ref);
 // (9876543210, never 9.87654321E+9), others with up to 15 significant digits.
 QString numberText(double value);
 
+struct ReadProgress;
+
 // Only the given columns (from 1) of the active sheet, as Workbook::cell gives
 // them: what an import reads, kept without the rest of a sheet of any size.
-ColumnCells readColumns(const QString& path, const std::vector<int>& columns);
+// With `progress`, the read reports how far it got and ends with ReadCancelled
+// once the caller cancels it.
+ColumnCells readColumns(const QString& path, const std::vector<int>& columns, ReadProgress* progress = nullptr);
 
 class Workbook {
 public:
