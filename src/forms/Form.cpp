@@ -40,7 +40,14 @@ Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
     setWindowIcon(Pictures::programIcon());
 }
 
-Form::~Form() = default;
+Form::~Form()
+{
+    // Its controls report still as they go, the one with the focus that its
+    // edit has ended; no handler of a window that goes may run then.
+    unloaded_ = true;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
 
 void Form::setKeepsFocus(bool on)
 {
@@ -146,6 +153,10 @@ void Form::takeFocusBack()
 
 void Form::guardedCall(const std::function<void()>& call)
 {
+    // Its controls still report while the window goes: a port box the focus
+    // leaves as the program's windows close says it was edited.
+    if (unloaded_)
+        return;
     BusyScope busy(this);
     runGuarded(call);
 }
