@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -209,7 +210,7 @@ TEST_F(SchedulerTest, AlarmIsRefusedForATimeNotInTheFuture)
     }
 }
 
-TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndStaysTicked)
+TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndLeavesTheWindowReadyForTheNext)
 {
     instantSend();
     frmsdul& s = open();
@@ -235,13 +236,17 @@ TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndStaysTicked)
     EXPECT_EQ(sentAt[0], QDateTime(QDate(2026, 1, 5), QTime(10, 1, 0, 250)));
     EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
     EXPECT_FALSE(s.tmralarm->isActive());
-    EXPECT_TRUE(s.chksdl->isChecked());
-    EXPECT_EQ(enabled(s), (std::vector<bool>{true, false, false, false, false}));
-
-    // Unticking brings it back to idle.
-    s.chksdl->setChecked(false);
+    EXPECT_FALSE(s.chksdl->isChecked());
     EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
-    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+
+    // The next schedule is one tick away.
+    dialogs.clear();
+    s.dtpkr->setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 2, 0)));
+    s.chksdl->setChecked(true);
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_TRUE(s.tmralarm->isActive());
+    alarmTicks(s, 120);
+    EXPECT_EQ(sentAt.size(), 2);
 }
 
 TEST_F(SchedulerTest, CountdownCountsDownOnItsLabelAndFiresOnTheTickAfterZero)
@@ -283,10 +288,8 @@ TEST_F(SchedulerTest, CountdownCountsDownOnItsLabelAndFiresOnTheTickAfterZero)
         EXPECT_EQ(sentAt.size(), 1);
         EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
         EXPECT_FALSE(s.tmrtmr->isActive());
-        EXPECT_TRUE(s.chktmr->isChecked());
-        EXPECT_EQ(enabled(s), (std::vector<bool>{false, true, false, false, false}));
-
-        s.chktmr->setChecked(false);
+        // Ready for the next schedule.
+        EXPECT_FALSE(s.chktmr->isChecked());
         EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
         Forms::unload<frmsdul>();
         Forms::unload<frmMain>();
@@ -509,6 +512,89 @@ TEST_F(SchedulerRunning, TheCountdownCountsOnBehindABox)
     ASSERT_TRUE(minutesLeft);
     EXPECT_EQ(*minutesLeft, 0);
     EXPECT_TRUE(sent.isEmpty());
+}
+
+// The phone is busy at the due second (its answer slow, events running meanwhile
+// as the library lets them): the schedule fires once, as soon as the work ends,
+// and leaves the window ready for the next.
+TEST_F(SchedulerRunning, AnAlarmDueWhileThePhoneIsBusyFiresOnceAsSoonAsTheWorkEnds)
+{
+    struct Case {
+        const char* name;
+        QString slowCall;  // the call of the work that waits for the phone
+        KestaButton* (*button)(frmMain&);
+    };
+    const Case cases[] = {
+        {"Modem Information", "Imei", [](frmMain& w) { return w.cmdModemInformation; }},
+        {"a send started by hand", "SendSms", [](frmMain& w) { return w.cmdSendMsg; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        frmMain& w = readyToSend();
+        frmsdul& s = open();
+        QDateTime due = QDateTime::currentDateTime().addSecs(2);
+        due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
+        s.dtpkr->setDateTime(due);
+        s.chksdl->setChecked(true);
+        ASSERT_TRUE(s.tmralarm->isActive());
+
+        QDateTime workEnded;
+        FakeSmsLibrary::Outcome slow;
+        slow.during = [&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentDateTime() >= due.addMSecs(1500); }, 20000));
+            workEnded = QDateTime::currentDateTime();
+        };
+        fake().script(c.slowCall, slow);
+        KestaButton* start = c.button(w);
+        QTimer::singleShot(100, start, [start] { emit start->Click(); });
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 30000));
+        ASSERT_TRUE(workEnded.isValid());
+        EXPECT_GE(workEnded.msecsTo(sent[0]), 0);
+        QTest::qWait(1200);
+        EXPECT_EQ(sent.size(), 1);
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        EXPECT_FALSE(s.tmralarm->isActive());
+        EXPECT_FALSE(s.chksdl->isChecked());
+        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+        for (Form* form : Forms::loaded())
+            Forms::unload(form);
+        flushDeletes();
+    }
+}
+
+TEST_F(SchedulerRunning, ACountdownRunningOutWhileThePhoneIsBusyFiresOnceAsSoonAsTheWorkEnds)
+{
+    frmMain& w = readyToSend();
+    frmsdul& s = open();
+    armCountdown(s, "00", "01");
+    // Two seconds left, as near its end.
+    s.CountdownMinutes = 0;
+    s.CountdownSeconds = 2;
+
+    bool ranOutDuringWork = false;
+    QDateTime workEnded;
+    FakeSmsLibrary::Outcome slow;
+    slow.during = [&] {
+        // The phone answers once the countdown has run out, and a tick later still.
+        ranOutDuringWork = QTest::qWaitFor([&] { return s.CountdownMinutes == 0 && s.CountdownSeconds == 0; }, 20000);
+        QTest::qWait(1500);
+        workEnded = QDateTime::currentDateTime();
+    };
+    fake().script("Imei", slow);
+    QTimer::singleShot(100, &w, [&w] { emit w.cmdModemInformation->Click(); });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 30000));
+    EXPECT_TRUE(ranOutDuringWork);
+    ASSERT_TRUE(workEnded.isValid());
+    EXPECT_GE(workEnded.msecsTo(sent[0]), 0);
+    QTest::qWait(2200);
+    EXPECT_EQ(sent.size(), 1);
+    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+    EXPECT_FALSE(s.tmrtmr->isActive());
+    EXPECT_FALSE(s.chktmr->isChecked());
+    EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
 }
 
 TEST_F(SchedulerRunning, TheHowToComesOnlyWhenTheOperatorTurnsToTheScheduler)
