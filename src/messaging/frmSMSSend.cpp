@@ -105,7 +105,7 @@ void frmSMSSend::Form_Unload()
 {
     // A send window the program already unloaded stays unloaded.
     if (frmMain* sendWindow = Forms::find<frmMain>())
-        sendWindow->setEnabled(true);
+        sendWindow->backFromBatch();
     Module1::StopSending = 1;
 }
 
@@ -126,9 +126,29 @@ void frmSMSSend::CommandButton1_Click()
 void frmSMSSend::cmdclose_Click()
 {
     if (frmMain* sendWindow = Forms::find<frmMain>())
-        sendWindow->setEnabled(true);
+        sendWindow->backFromBatch();
     Module1::StopSending = 1;
     Forms::unload(this);
+}
+
+void frmSMSSend::batchStarted(const QString& what)
+{
+    batch_ = what;
+    Frame1->setTitle(what + QStringLiteral(", Please wait..."));
+    cmdclose->setEnabled(false);
+    CommandButton1->setEnabled(true);
+    // Space pauses.
+    CommandButton1->setFocus();
+}
+
+void frmSMSSend::batchEnded(bool finished)
+{
+    if (isUnloaded())
+        return;
+    Frame1->setTitle(batch_ + (finished ? QStringLiteral(" has ended") : QStringLiteral(" was stopped")));
+    // Close first: the focus leaves Pause for it.
+    cmdclose->setEnabled(true);
+    CommandButton1->setEnabled(false);
 }
 
 void frmSMSSend::runPauseIndicator()
