@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -470,9 +471,43 @@ protected:
         };
     }
 
+    // Pressing `button` starts work whose `slowCall` holds the phone, events
+    // running meanwhile as the library lets them, until `answered` holds. The
+    // schedule is armed once the phone is busy, so it falls due during the
+    // work however slow the machine.
+    void busyPhone(KestaButton* button, const QString& slowCall, std::function<void()> arm,
+                   std::function<bool()> answered)
+    {
+        FakeSmsLibrary::Outcome slow;
+        slow.during = [this, arm, answered] {
+            arm();
+            EXPECT_TRUE(QTest::qWaitFor(answered, 20000));
+            workEnded = QDateTime::currentDateTime();
+        };
+        fake().script(slowCall, slow);
+        QTimer::singleShot(100, button, [button] { emit button->Click(); });
+    }
+
+    // The schedule armed by `box` sent once, after the work, and not again
+    // ticks later; the window is ready for the next.
+    void expectFiredOnceAfterTheWork(const frmsdul& s, const QTimer* timer, const QCheckBox* box)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !sent.isEmpty(); }, 30000));
+        ASSERT_TRUE(workEnded.isValid());
+        EXPECT_GE(workEnded.msecsTo(sent[0]), 0);
+        QTest::qWait(2200);
+        EXPECT_EQ(sent.size(), 1);
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+        workEnded = QDateTime();
+    }
+
     QEventLoop loop;
     QList<QDateTime> sent;
     QDateTime boxUpAt;
+    QDateTime workEnded;
 };
 
 TEST_F(SchedulerRunning, ABoxUpAtTheDueSecondHoldsTheAlarmOnlyUntilItCloses)
@@ -514,14 +549,13 @@ TEST_F(SchedulerRunning, TheCountdownCountsOnBehindABox)
     EXPECT_TRUE(sent.isEmpty());
 }
 
-// The phone is busy at the due second (its answer slow, events running meanwhile
-// as the library lets them): the schedule fires once, as soon as the work ends,
-// and leaves the window ready for the next.
+// The phone is busy as the schedule falls due: the schedule fires once, as
+// soon as the work ends, and leaves the window ready for the next.
 TEST_F(SchedulerRunning, AnAlarmDueWhileThePhoneIsBusyFiresOnceAsSoonAsTheWorkEnds)
 {
     struct Case {
         const char* name;
-        QString slowCall;  // the call of the work that waits for the phone
+        QString slowCall;
         KestaButton* (*button)(frmMain&);
     };
     const Case cases[] = {
@@ -533,31 +567,18 @@ TEST_F(SchedulerRunning, AnAlarmDueWhileThePhoneIsBusyFiresOnceAsSoonAsTheWorkEn
         sent.clear();
         frmMain& w = readyToSend();
         frmsdul& s = open();
-        QDateTime due = QDateTime::currentDateTime().addSecs(2);
-        due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
-        s.dtpkr->setDateTime(due);
-        s.chksdl->setChecked(true);
-        ASSERT_TRUE(s.tmralarm->isActive());
-
-        QDateTime workEnded;
-        FakeSmsLibrary::Outcome slow;
-        slow.during = [&] {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentDateTime() >= due.addMSecs(1500); }, 20000));
-            workEnded = QDateTime::currentDateTime();
+        QDateTime due;
+        const auto arm = [&s, &due] {
+            due = QDateTime::currentDateTime().addSecs(2);
+            due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
+            s.dtpkr->setDateTime(due);
+            s.chksdl->setChecked(true);
+            EXPECT_TRUE(s.tmralarm->isActive());
         };
-        fake().script(c.slowCall, slow);
-        KestaButton* start = c.button(w);
-        QTimer::singleShot(100, start, [start] { emit start->Click(); });
-
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 30000));
-        ASSERT_TRUE(workEnded.isValid());
-        EXPECT_GE(workEnded.msecsTo(sent[0]), 0);
-        QTest::qWait(1200);
-        EXPECT_EQ(sent.size(), 1);
-        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
-        EXPECT_FALSE(s.tmralarm->isActive());
-        EXPECT_FALSE(s.chksdl->isChecked());
-        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+        // The phone answers well after the due second.
+        busyPhone(c.button(w), c.slowCall, arm,
+                  [&due] { return QDateTime::currentDateTime() >= due.addMSecs(1500); });
+        expectFiredOnceAfterTheWork(s, s.tmralarm, s.chksdl);
         for (Form* form : Forms::loaded())
             Forms::unload(form);
         flushDeletes();
@@ -568,33 +589,20 @@ TEST_F(SchedulerRunning, ACountdownRunningOutWhileThePhoneIsBusyFiresOnceAsSoonA
 {
     frmMain& w = readyToSend();
     frmsdul& s = open();
-    armCountdown(s, "00", "01");
-    // Two seconds left, as near its end.
-    s.CountdownMinutes = 0;
-    s.CountdownSeconds = 2;
-
-    bool ranOutDuringWork = false;
-    QDateTime workEnded;
-    FakeSmsLibrary::Outcome slow;
-    slow.during = [&] {
-        // The phone answers once the countdown has run out, and a tick later still.
-        ranOutDuringWork = QTest::qWaitFor([&] { return s.CountdownMinutes == 0 && s.CountdownSeconds == 0; }, 20000);
-        QTest::qWait(1500);
-        workEnded = QDateTime::currentDateTime();
+    const auto arm = [&s] {
+        armCountdown(s, "00", "01");
+        // Two seconds left, as near its end.
+        s.CountdownMinutes = 0;
+        s.CountdownSeconds = 2;
     };
-    fake().script("Imei", slow);
-    QTimer::singleShot(100, &w, [&w] { emit w.cmdModemInformation->Click(); });
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sent.isEmpty(); }, 30000));
-    EXPECT_TRUE(ranOutDuringWork);
-    ASSERT_TRUE(workEnded.isValid());
-    EXPECT_GE(workEnded.msecsTo(sent[0]), 0);
-    QTest::qWait(2200);
-    EXPECT_EQ(sent.size(), 1);
-    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
-    EXPECT_FALSE(s.tmrtmr->isActive());
-    EXPECT_FALSE(s.chktmr->isChecked());
-    EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+    // The phone answers once the countdown has run out, and a tick later still.
+    QElapsedTimer ranOut;
+    busyPhone(w.cmdModemInformation, "Imei", arm, [&s, &ranOut] {
+        if (!ranOut.isValid() && s.CountdownMinutes == 0 && s.CountdownSeconds == 0)
+            ranOut.start();
+        return ranOut.isValid() && ranOut.elapsed() >= 1500;
+    });
+    expectFiredOnceAfterTheWork(s, s.tmrtmr, s.chktmr);
 }
 
 TEST_F(SchedulerRunning, TheHowToComesOnlyWhenTheOperatorTurnsToTheScheduler)
