@@ -126,9 +126,9 @@ void addBatchMaybeSent(qint32 id, const QString& number);
 QStringList batchMaybeSent(qint32 id);
 // Writes the failures kept beside a record into its not_sent text.
 void joinBatchFailures(qint32 id);
-// At opening: gives a file made before failures and possibly sent numbers were
-// kept beside the records their tables, and joins what a batch cut short (the
-// program stopped, the file was locked) left there.
+// At opening: gives a file made before numbers were kept beside the records
+// the tables that keep them, and joins what a batch cut short (the program
+// stopped, the file was locked) left there.
 void joinLeftBatchFailures();
 
 // ---- sms_reset: resets of the sent-message counter ---------------------------

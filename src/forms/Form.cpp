@@ -42,8 +42,8 @@ Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
 
 Form::~Form()
 {
-    // Its controls report still as they go, the one with the focus that its
-    // edit has ended; no handler of a window that goes may run then.
+    // Its controls still report as they go (the one with the focus, that its
+    // edit has ended), and no handler of a window that goes may run.
     unloaded_ = true;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();

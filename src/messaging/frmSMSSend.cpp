@@ -12,6 +12,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <utility>
 
 using namespace ui;
 
@@ -134,6 +135,7 @@ void frmSMSSend::cmdclose_Click()
 void frmSMSSend::batchStarted(const QString& what)
 {
     batch_ = what;
+    running_ = true;
     Frame1->setTitle(what + QStringLiteral(", Please wait..."));
     cmdclose->setEnabled(false);
     CommandButton1->setEnabled(true);
@@ -143,7 +145,8 @@ void frmSMSSend::batchStarted(const QString& what)
 
 void frmSMSSend::batchEnded(bool finished)
 {
-    if (isUnloaded())
+    // Told once: an error after its end steps does not make a finished batch a stopped one.
+    if (isUnloaded() || !std::exchange(running_, false))
         return;
     Frame1->setTitle(batch_ + (finished ? QStringLiteral(" has ended") : QStringLiteral(" was stopped")));
     // Close first: the focus leaves Pause for it.

@@ -51,4 +51,5 @@ public:
 
 private:
     QString batch_;
+    bool running_ = false;
 };
