@@ -187,11 +187,13 @@ void KestaSMS::MDIForm_Unload()
     }
     // A new copy may start at once, while this one still tidies up.
     Module1::releaseInstanceLock();
-    // Ends the process's event loop; with none running (tests) a quit would
+    // Ends the process's event loop; with none running (tests) it would
     // instead make every later wait in the process return at once. No handler
-    // runs by now (see unloadWhenIdle), so no wait of one is cut short.
+    // runs by now (see unloadWhenIdle), so no wait of one is cut short. Not
+    // quit(): that closes every window once more, and the focus that leaves
+    // them as they close reaches windows already unloaded.
     if (QThread::currentThread()->loopLevel() > 0)
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 void KestaSMS::unloadWhenIdle()

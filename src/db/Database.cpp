@@ -150,7 +150,7 @@ QStringList tableNames()
     QStringList names;
     for (const TableShape& table : kTables)
         names << QLatin1String(table.name);
-    return names << QStringLiteral("sms_counter_not_sent");
+    return names << QStringLiteral("sms_counter_not_sent") << QStringLiteral("sms_counter_maybe_sent");
 }
 
 // A damaged file would give short lists and lose writes without a word. The

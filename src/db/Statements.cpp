@@ -529,11 +529,18 @@ std::vector<Batch> batchesOfGroup(const QString& group)
 
 void deleteBatch(qint32 id)
 {
+    Transaction change;
+    Statement(QStringLiteral("delete from sms_counter_maybe_sent where batch_id = ?")).bind(id).run();
     Statement(QStringLiteral("delete from sms_counter where id = ?")).bind(id).run();
+    change.commit();
 }
 
 void deleteBatchesOfPeriod(qint32 resetId)
 {
+    Statement(QStringLiteral("delete from sms_counter_maybe_sent where batch_id in "
+                             "(select id from sms_counter where sms_reset_id = ?)"))
+        .bind(resetId)
+        .run();
     Statement(QStringLiteral("delete from sms_counter where sms_reset_id = ?")).bind(resetId).run();
 }
 
@@ -548,6 +555,25 @@ void addBatchFailure(qint32 id, const QString& number)
         .bind(id)
         .bind(number)
         .run();
+}
+
+void addBatchMaybeSent(qint32 id, const QString& number)
+{
+    Statement(QStringLiteral("insert into sms_counter_maybe_sent (batch_id, number) values (?, ?)"))
+        .bind(id)
+        .bind(number)
+        .run();
+}
+
+QStringList batchMaybeSent(qint32 id)
+{
+    Rows q = Statement(QStringLiteral("select number from sms_counter_maybe_sent where batch_id = ? order by id"))
+                 .bind(id)
+                 .run();
+    QStringList numbers;
+    while (q.next())
+        numbers << q.value(0).toString();
+    return numbers;
 }
 
 void joinBatchFailures(qint32 id)
@@ -572,6 +598,12 @@ void joinLeftBatchFailures()
         .run();
     Statement(QStringLiteral("create index if not exists sms_counter_not_sent_batch "
                              "on sms_counter_not_sent (batch_id)"))
+        .run();
+    Statement(QStringLiteral("create table if not exists sms_counter_maybe_sent ("
+                             "id integer primary key, batch_id integer not null, number text not null)"))
+        .run();
+    Statement(QStringLiteral("create index if not exists sms_counter_maybe_sent_batch "
+                             "on sms_counter_maybe_sent (batch_id)"))
         .run();
     std::vector<qint32> ids;
     Rows q = Statement(QStringLiteral("select distinct batch_id from sms_counter_not_sent")).run();

@@ -118,10 +118,17 @@ void deleteBatchesOfPeriod(qint32 resetId);
 // long run of failures costs the same for every message.
 void countBatchSuccess(qint32 id);
 void addBatchFailure(qint32 id, const QString& number);
+// A failed number whose message the phone took without an answer: it may have
+// been sent. not_sent lists it with the other failures; this marks it, beside
+// the record, for as long as the record is kept.
+void addBatchMaybeSent(qint32 id, const QString& number);
+// The numbers of a record that may have been sent, in sending order.
+QStringList batchMaybeSent(qint32 id);
 // Writes the failures kept beside a record into its not_sent text.
 void joinBatchFailures(qint32 id);
-// At opening: gives a file made before failures were kept aside their table,
-// and joins what a batch cut short (the program stopped, the file was locked) left there.
+// At opening: gives a file made before numbers were kept beside the records
+// the tables that keep them, and joins what a batch cut short (the program
+// stopped, the file was locked) left there.
 void joinLeftBatchFailures();
 
 // ---- sms_reset: resets of the sent-message counter ---------------------------

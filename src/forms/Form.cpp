@@ -40,7 +40,14 @@ Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
     setWindowIcon(Pictures::programIcon());
 }
 
-Form::~Form() = default;
+Form::~Form()
+{
+    // Its controls still report as they go (the one with the focus, that its
+    // edit has ended), and no handler of a window that goes may run.
+    unloaded_ = true;
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
 
 void Form::setKeepsFocus(bool on)
 {
@@ -146,6 +153,10 @@ void Form::takeFocusBack()
 
 void Form::guardedCall(const std::function<void()>& call)
 {
+    // Its controls still report while the window goes: a port box the focus
+    // leaves as the program's windows close says it was edited.
+    if (unloaded_)
+        return;
     BusyScope busy(this);
     runGuarded(call);
 }

@@ -50,6 +50,10 @@ public:
     };
     bool isBusy() const { return busy_ > 0; }
 
+    // Runs a handler of this window as handle() does; nothing runs once the
+    // window is unloaded.
+    void guardedCall(const std::function<void()>& call);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -64,7 +68,6 @@ protected:
 
 private:
     friend class Forms;
-    void guardedCall(const std::function<void()>& call);
     void takeFocusBack();
     void cameToFront();
     void destroyLater();

@@ -95,6 +95,9 @@ public:
     void Command3_Click();
     // A send or resend is running (one that is ending included).
     static bool sending();
+    // Usable again after a batch or resend; coming back from being disabled,
+    // the focus goes to the button that started it.
+    void backFromBatch();
     // The same checks as the send, then the scheduler (frmMainSchedule.cpp).
     void btnsd_Click();
     // Entry k is the (k+1)-th recipient of the latest group send.
@@ -236,4 +239,7 @@ private:
     QString pinAdvice();
     void showCharactersLeft(const MessageEditor* editor);
     void warnWhenFull();
+
+    // The button that started the latest batch or resend.
+    QWidget* batchButton_ = nullptr;
 };

@@ -48,7 +48,7 @@ protected:
             else if (!key->text().isEmpty())
                 keyAscii = key->text().at(0).unicode();
             if (keyAscii != 0)
-                runGuarded([&] { form_->txtTerminal_KeyPress(keyAscii); });
+                form_->guardedCall([&] { form_->txtTerminal_KeyPress(keyAscii); });
         }
         return QObject::eventFilter(watched, event);
     }

@@ -31,6 +31,7 @@
 #include <QAbstractEventDispatcher>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 using platform::MsgAnswer;
 using platform::MsgBox;
@@ -97,6 +99,11 @@ struct NotSent {
     QString mayHaveBeenSent;
 };
 
+NotSent notSent(const QString& number, const Result& result)
+{
+    return NotSent{number, result.kind == Result::MaybeSent ? result.why : QString()};
+}
+
 // One message's outcome as its batch's record takes it.
 struct Taken {
     Result result;
@@ -136,8 +143,7 @@ public:
     {
         // Kept first: a failure that cannot be recorded is still offered for resending.
         if (!outcome.result.sent())
-            failed_ << NotSent{outcome.number,
-                               outcome.result.kind == Result::MaybeSent ? outcome.result.why : QString()};
+            failed_ << notSent(outcome.number, outcome.result);
         if (!firstDay_)
             firstDay_ = QDate::currentDate();
         waiting_ << std::move(outcome);
@@ -170,6 +176,8 @@ public:
             } else {
                 db::addBatchFailure(*id, t.number);
             }
+            if (t.result.kind == Result::MaybeSent)
+                db::addBatchMaybeSent(*id, t.number);
         }
         change.commit();
         id_ = id;
@@ -219,34 +227,32 @@ Result outcome(const SmsLibrary& lib)
     return r;
 }
 
-// A message that may have gone out reads so, in the library's words.
+// What a message that may have gone out reads as after its number: that first,
+// however narrow the list, then why, in the library's words.
+const QString kMayHaveBeenSent = QStringLiteral(" - may have been sent: ");
+
 QString possiblySent(const QString& to, const QString& why)
 {
-    return QStringLiteral("Possibly Sent to ") + to + QStringLiteral(" - ") + why;
+    return QStringLiteral("Possibly Sent to ") + to + kMayHaveBeenSent + why;
 }
 
-// Lists the numbers not sent in the failed frame, each ticked for resending
-// unless it reads as a number below 10. One that may have been sent says so
-// and is left unticked: it is sent again only if the operator ticks it.
-void fillFailedList(frmMain& w, const QList<NotSent>& numbers)
+// A number not sent as the failed frame lists it, ticked for resending unless
+// it reads as a number below 10. One that may have been sent says so and is
+// left unticked: it is sent again only if the operator ticks it.
+QListWidgetItem* failedItem(const NotSent& entry)
 {
-    w.List3->setUpdatesEnabled(false);
-    for (const NotSent& entry : numbers) {
-        const bool unknown = !entry.mayHaveBeenSent.isEmpty();
-        auto* item = new QListWidgetItem(unknown ? entry.number + QStringLiteral(" - ") + entry.mayHaveBeenSent
-                                                 : entry.number);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        if (unknown) {
-            item->setData(kNumberRole, entry.number);
-            item->setToolTip(entry.mayHaveBeenSent);
-            item->setCheckState(Qt::Unchecked);
-        } else {
-            const std::optional<double> value = numberIn(entry.number);
-            item->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
-        }
-        w.List3->addItem(item);
+    const bool unknown = !entry.mayHaveBeenSent.isEmpty();
+    auto* item = new QListWidgetItem(unknown ? entry.number + kMayHaveBeenSent + entry.mayHaveBeenSent : entry.number);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    if (unknown) {
+        item->setData(kNumberRole, entry.number);
+        item->setToolTip(entry.mayHaveBeenSent);
+        item->setCheckState(Qt::Unchecked);
+    } else {
+        const std::optional<double> value = numberIn(entry.number);
+        item->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
     }
-    w.List3->setUpdatesEnabled(true);
+    return item;
 }
 
 // The number a failed-list item stands for.
@@ -256,15 +262,46 @@ QString failedNumber(const QListWidgetItem* item)
     return own.isValid() ? own.toString() : frmMain::trimBlanks(item->text());
 }
 
-// The failed frame after a batch: shown with the numbers not sent, else hidden.
+// The failed frame lists `items` (made for it), shown when there are any, else hidden.
+void showFailedList(frmMain& w, const QList<QListWidgetItem*>& items)
+{
+    w.List3->clear();
+    w.List3->setUpdatesEnabled(false);
+    for (QListWidgetItem* item : items)
+        w.List3->addItem(item);
+    w.List3->setUpdatesEnabled(true);
+    const bool hadFocus = w.Frame1->isAncestorOf(w.focusWidget());
+    w.Frame1->setVisible(!items.isEmpty());
+    // Closed with the focus in it ("Re-send" sent every number): it goes to "Send SMS".
+    if (hadFocus && w.Frame1->isHidden())
+        w.cmdSendMsg->setFocus();
+}
+
+// The failed frame after a batch: the numbers it did not send.
 void showFailures(frmMain& w, const QList<NotSent>& notSent)
 {
-    w.Frame1->hide();
-    w.List3->clear();
-    if (notSent.isEmpty())
-        return;
-    w.Frame1->show();
-    fillFailedList(w, notSent);
+    QList<QListWidgetItem*> items;
+    for (const NotSent& entry : notSent)
+        items << failedItem(entry);
+    showFailedList(w, items);
+}
+
+// The failed frame after a resend, whose outcomes are given by row: a number
+// sent leaves it, one that failed again is listed as that failure, and every
+// other one (unticked, or not reached) stays as the operator left it.
+void keepUnresolved(frmMain& w, const std::vector<std::optional<Result>>& outcomes)
+{
+    QList<QListWidgetItem*> items;
+    for (int i = 0; i < w.List3->count(); ++i) {
+        const QListWidgetItem* item = w.List3->item(i);
+        const std::optional<Result> result =
+            std::size_t(i) < outcomes.size() ? outcomes[std::size_t(i)] : std::nullopt;
+        if (!result)
+            items << item->clone();
+        else if (!result->sent())
+            items << failedItem(notSent(failedNumber(item), *result));
+    }
+    showFailedList(w, items);
 }
 
 // "Total Sent SMS:" read again: the sum of the current period.
@@ -277,18 +314,17 @@ void showPeriodSum(frmMain& w)
     w.Label2->setText(sum ? QString::number(*sum) : QStringLiteral("No Message Send"));
 }
 
-// Both batches start alike: the progress window in front, the send window disabled.
-void startBatch(frmMain& w, frmSMSSend& progress, const QString& caption)
+// Both batches start alike: the progress window in front, the send window
+// disabled. `what` the batch does heads the progress window.
+void startBatch(frmMain& w, frmSMSSend& progress, const QString& what)
 {
     progress.activateWindow();
-    progress.setFocus();
+    progress.batchStarted(what);
     w.setEnabled(false);
     progress.Label10->clear();
     progress.Frame1->show();
-    progress.cmdclose->setEnabled(false);
     progress.List3->clear();
     progress.Label8->setText(w.txtUnicode->Text());
-    progress.Frame1->setTitle(caption);
 }
 
 // What a batch shows in the progress window, and the window events it lets
@@ -296,20 +332,23 @@ void startBatch(frmMain& w, frmSMSSend& progress, const QString& caption)
 // library that waits for its phone runs them itself, and what a message
 // changed is then painted during the next message's wait rather than before
 // it is sent; when the phone answers at once, repainting after every message
-// would cost more than the message itself. Moving the selection lays the whole
-// list out again, so it moves only when the window is about to repaint (and
-// when the batch ends).
+// would cost more than the message itself. Bringing the newest line into view
+// and moving the selection lay the whole list out again, so they follow the
+// lines a few times a second, while events run, and when the batch ends.
 class BatchView {
 public:
     explicit BatchView(frmSMSSend& progress) : progress_(progress)
     {
         if (auto* dispatcher = QAbstractEventDispatcher::instance())
             awake_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] { since_.start(); });
+        reveal_.setSingleShot(true);
+        reveal_.setInterval(kRevealMs);
+        QObject::connect(&reveal_, &QTimer::timeout, [this] { showLatest(); });
     }
     ~BatchView()
     {
         QObject::disconnect(awake_);
-        showSelection();
+        showLatest();
     }
     BatchView(const BatchView&) = delete;
     BatchView& operator=(const BatchView&) = delete;
@@ -327,10 +366,15 @@ public:
         case Result::Failed:
             progress_.List3->addItem(QStringLiteral("Not Sent to... ") + item);
             break;
-        case Result::MaybeSent:
-            progress_.List3->addItem(possiblySent(item, result.why));
+        case Result::MaybeSent: {
+            auto* line = new QListWidgetItem(possiblySent(item, result.why));
+            line->setToolTip(result.why);
+            progress_.List3->addItem(line);
             break;
         }
+        }
+        if (!reveal_.isActive())
+            reveal_.start();
     }
 
     // The bar's own setValue repaints at once; its change waits for the next
@@ -348,33 +392,32 @@ public:
     {
         if (!now && since_.isValid() && since_.elapsed() < kIntervalMs)
             return;
-        showSelection();
+        if (now)
+            showLatest();
         QCoreApplication::processEvents();
         since_.start();
     }
 
 private:
-    void showSelection()
+    // The newest line in view, and the selection where the sends put it.
+    void showLatest()
     {
+        reveal_.stop();
+        QListWidget* list = progress_.List3;
         if (selected_ >= 0)
-            progress_.List3->setCurrentRow(selected_);
+            list->setCurrentRow(selected_);
         selected_ = -1;
+        list->scrollToBottom();
     }
 
     static constexpr qint64 kIntervalMs = 20;
+    static constexpr int kRevealMs = 100;
     frmSMSSend& progress_;
     qint32 selected_ = -1;
     QElapsedTimer since_;
     QMetaObject::Connection awake_;
+    QTimer reveal_;
 };
-
-// A batch that ends because its send window closed leaves the progress window
-// open to be read, and closable.
-void leftWithoutSendWindow(const frmMain& w, frmSMSSend& progress)
-{
-    if (w.isUnloaded())
-        progress.cmdclose->setEnabled(true);
-}
 
 // A group send or resend under way: it sends the messages, and the outcome of
 // each is written while the phone works on the next one, in the library's idle
@@ -385,16 +428,18 @@ void leftWithoutSendWindow(const frmMain& w, frmSMSSend& progress)
 // resending.
 class BatchRun {
 public:
-    // `notReached`: the numbers the batch has not sent yet. `closeStops`: the
-    // progress window's Close ends the batch (a group send; a resend goes on).
-    BatchRun(frmMain& w, frmSMSSend& progress, QString msg, QString grp,
-             std::function<QList<NotSent>()> notReached, bool closeStops)
+    // Lists in the send window what the batch did not send, given its
+    // failures; `withUnreached`: the numbers it has not come to as well.
+    using ListNotSent = std::function<void(const QList<NotSent>& failed, bool withUnreached)>;
+
+    // `closeStops`: the progress window's Close ends the batch (a group send; a resend goes on).
+    BatchRun(frmMain& w, frmSMSSend& progress, QString msg, QString grp, ListNotSent listNotSent, bool closeStops)
         : closeStops_(closeStops),
           w_(w),
           lib_(*w.objsms),
           progress_(progress),
           record_(std::move(msg), std::move(grp)),
-          notReached_(std::move(notReached)),
+          listNotSent_(std::move(listNotSent)),
           view_(progress)
     {
         lib_.setIdleTask([this] { return writeWhileSending(); });
@@ -453,7 +498,6 @@ public:
             // never sent, so the batch ends as it does before its next recipient.
             if (stopAsked()) {
                 recordAll();
-                leftWithoutSendWindow(w_, progress_);
                 return std::nullopt;
             }
         }
@@ -506,6 +550,24 @@ public:
         return (closeStops_ && Module1::StopSending != 0) || w_.isUnloaded() || Forms::ending();
     }
 
+    // The batch ends before its end-of-batch steps (stopped, a WAP push too
+    // long, an error), however far it got: the send window, while open, lists
+    // its failures and the new total, and the progress window, while open,
+    // says it stopped and can be closed.
+    void endEarly()
+    {
+        if (!listed_ && !w_.isUnloaded()) {
+            try {
+                record_.write();
+            } catch (const db::Error&) {
+                // They wait on and are written once the batch is over (see BatchRecord).
+            }
+            listNotSent_(record_.failed(), false);
+            showTotalIfReadable();
+        }
+        progress_.batchEnded(false);
+    }
+
 private:
     // The idle task: nothing may be thrown into the library.
     bool writeWhileSending() noexcept
@@ -522,12 +584,28 @@ private:
         return false;
     }
 
+    // "Total Sent SMS:" read again, unless the database cannot be read now: it
+    // then keeps the value read last.
+    void showTotalIfReadable()
+    {
+        try {
+            showPeriodSum(w_);
+        } catch (const db::Error&) {
+        }
+    }
+
     void stopUnrecorded(const db::Error& error)
     {
         const QList<Taken> unrecorded = record_.giveUp();
-        progress_.cmdclose->setEnabled(true);
-        w_.setEnabled(true);
-        showFailures(w_, record_.failed() + notReached_());
+        listed_ = true;
+        progress_.batchEnded(false);
+        w_.backFromBatch();
+        // Sending the numbers not reached was not the operator's choice: they are offered too.
+        const bool offered = !w_.isUnloaded() && !Forms::ending();
+        if (offered) {
+            listNotSent_(record_.failed(), true);
+            showTotalIfReadable();
+        }
         QStringList what;
         for (const Taken& t : unrecorded) {
             const QString who = t.name.isEmpty() ? t.number : QStringLiteral("%1 (%2)").arg(t.number, t.name);
@@ -544,11 +622,17 @@ private:
                 break;
             }
         }
-        MsgBox(what.join(QLatin1Char('\n')) +
-                   QStringLiteral("\n\nError %1: %2\n\nSending has stopped. The numbers not sent are listed "
-                                  "for resending.")
-                       .arg(error.number())
-                       .arg(error.description()),
+        const QString after =
+            offered ? QStringLiteral("Sending has stopped. The numbers not sent are listed for resending.")
+            : Forms::ending()
+                ? QStringLiteral("Sending has stopped, and KestaSMS is closing: the numbers not sent are not "
+                                 "listed for resending.")
+                : QStringLiteral("Sending has stopped. The send window was closed: the numbers not sent are not "
+                                 "listed for resending.");
+        MsgBox(what.join(QLatin1Char('\n')) + QStringLiteral("\n\nError %1: %2\n\n")
+                                                  .arg(error.number())
+                                                  .arg(error.description()) +
+                   after,
                MsgButtons::OK, MsgIcon::Critical, kTitle);
     }
 
@@ -557,7 +641,9 @@ private:
     SmsLibrary& lib_;
     frmSMSSend& progress_;
     BatchRecord record_;
-    std::function<QList<NotSent>()> notReached_;
+    ListNotSent listNotSent_;
+    // The send window lists what the batch did not send already.
+    bool listed_ = false;
     BatchView view_;
     // What the idle task of the running send call did.
     bool idleRan_ = false;
@@ -644,8 +730,7 @@ void sendToGroup(frmMain& w)
     frmSMSSend& progress = Forms::show<frmSMSSend>();
     Form::BusyScope keepProgress(&progress);
     const QString group = w.Combo1->currentText();
-    startBatch(w, progress,
-               QStringLiteral("Sending Messages to ") + group + QStringLiteral(" Group, Please wait..."));
+    startBatch(w, progress, QStringLiteral("Sending Messages to ") + group + QStringLiteral(" Group"));
     w.List3->clear();
     w.Label8->setText(w.txtUnicode->Text());
 
@@ -654,12 +739,12 @@ void sendToGroup(frmMain& w)
     if (!from || !to || *from == 0 || *to == 0) {
         MsgBox(QStringLiteral("To & From value is not correct"), MsgButtons::OK, MsgIcon::Information,
                kTitle);
-        return;
+        return progress.batchEnded(false);
     }
     if (*to < *from) {
         MsgBox(QStringLiteral("FROM value can not be bigger than To value"), MsgButtons::OK,
                MsgIcon::Information, kTitle);
-        return;
+        return progress.batchEnded(false);
     }
     collectRecipients(w, *from, *to);
     const qint32 n = qint32(w.Recipients.size());
@@ -667,7 +752,7 @@ void sendToGroup(frmMain& w)
         MsgBox(QStringLiteral("No member is ticked in the range From %1 To %2. Nothing was sent.")
                    .arg(w.frm_txt->text().trimmed(), w.to_txt->text().trimmed()),
                MsgButtons::OK, MsgIcon::Information, kTitle);
-        return;
+        return progress.batchEnded(false);
     }
     progress.ProgressBar1->setMaximum(n);
     progress.ProgressBar1->setValue(0);
@@ -675,12 +760,13 @@ void sendToGroup(frmMain& w)
     const QString unicodeText = w.txtUnicode->Text();
     const QString plainText = w.txtMessage->Text();
     qint32 next = 0;  // the first recipient not sent yet
-    BatchRun batch(w, progress, unicodeText, group, [&w, &next, n] {
-        QList<NotSent> numbers;
-        for (qint32 j = next; j < n; ++j)
+    const auto listNotSent = [&w, &next, n](const QList<NotSent>& failed, bool withUnreached) {
+        QList<NotSent> numbers = failed;
+        for (qint32 j = next; withUnreached && j < n; ++j)
             numbers << NotSent{frmMain::trimBlanks(w.Recipients[std::size_t(j)].mobile), {}};
-        return numbers;
-    }, true);
+        showFailures(w, numbers);
+    };
+    BatchRun batch(w, progress, unicodeText, group, listNotSent, true);
     BatchView& view = batch.view();
     qint32 s = 0;
     qint32 f = 0;
@@ -690,7 +776,7 @@ void sendToGroup(frmMain& w)
     try {
         for (qint32 k = 1; k <= n; ++k) {
             if (!mayGoOn(batch))
-                return leftWithoutSendWindow(w, progress);
+                return batch.endEarly();
             const MemberRecord recipient = w.Recipients[std::size_t(k - 1)];
             w.txtPhoneNo->setText(frmMain::trimBlanks(recipient.mobile));
             progress.labTo->setText(QStringLiteral("Sending Message to : ") + recipient.name);
@@ -699,7 +785,7 @@ void sendToGroup(frmMain& w)
             sending = true;
             const std::optional<Result> sent = batch.send(unicodeText, plainText);
             if (!sent)
-                return;
+                return batch.endEarly();
             next = k;
             if (sent->sent()) {
                 ++s;
@@ -713,15 +799,15 @@ void sendToGroup(frmMain& w)
             view.setProgress(p);
             progress.Label10->setText(progressLine(p, n, s, f));
             if (!batch.record(*sent, w.txtPhoneNo->text(), recipient.name))
-                return;
+                return batch.endEarly();
         }
         if (!batch.recordAll())
-            return;
+            return batch.endEarly();
         // Close during the last message stops nothing more: the batch has ended,
         // and only the log-off or shut-down is left out.
         view.runEvents(true);
         if (w.isUnloaded())
-            return leftWithoutSendWindow(w, progress);
+            return batch.endEarly();
         const bool stopped = Module1::StopSending != 0;
 
         progress.showEndOfBatch(f > 0);
@@ -730,8 +816,8 @@ void sendToGroup(frmMain& w)
         QString noShutdown;
         if (!stopped && Module1::ShutdownMode.length() == 1)
             Module1::RunShutdownCommand(Module1::ShutdownMode, &noShutdown);
-        progress.cmdclose->setEnabled(true);
-        w.setEnabled(true);
+        progress.batchEnded(true);
+        w.backFromBatch();
         showFailures(w, batch.failed());
         showPeriodSum(w);
         if (!noShutdown.isEmpty())
@@ -739,6 +825,7 @@ void sendToGroup(frmMain& w)
     } catch (const std::exception&) {
         if (!sending)
             throw;
+        batch.endEarly();
     }
 }
 
@@ -759,6 +846,15 @@ bool frmMain::sending()
     return sendRunning;
 }
 
+void frmMain::backFromBatch()
+{
+    const bool wasDisabled = !isEnabled();
+    setEnabled(true);
+    // An operator who has used the window meanwhile keeps his place.
+    if (wasDisabled && batchButton_)
+        batchButton_->setFocus();
+}
+
 void frmMain::cmdSendMsg_Click()
 {
     if (sendRunning)
@@ -767,6 +863,7 @@ void frmMain::cmdSendMsg_Click()
         return;
     RunningSend running;
     BusyScope busy(this);
+    batchButton_ = cmdSendMsg;
 
     Module1::StopSending = 0;
     const std::optional<bool> group = sendStartChecks();
@@ -784,33 +881,33 @@ void frmMain::Command3_Click()
         return stillEnding(Command3->Caption());
     if (Forms::ending())
         return;
+    // Only the ticked numbers are resent; the others wait in the list.
+    qint32 n = 0;
+    for (int i = 0; i < List3->count(); ++i)
+        n += List3->item(i)->checkState() == Qt::Checked ? 1 : 0;
+    if (n == 0) {
+        MsgBox(QStringLiteral("No number is ticked in the list. Nothing was sent."), MsgButtons::OK,
+               MsgIcon::Information, kTitle);
+        return;
+    }
     RunningSend running;
     BusyScope busy(this);
+    batchButton_ = Command3;
 
     frmSMSSend& progress = Forms::show<frmSMSSend>();
     BusyScope keepProgress(&progress);
-    startBatch(*this, progress,
-               QStringLiteral("Resending Failed Messages to ") + Combo1->currentText() +
-                   QStringLiteral(" Group, Please wait..."));
+    startBatch(*this, progress, QStringLiteral("Resending Failed Messages to ") + Combo1->currentText() +
+                                    QStringLiteral(" Group"));
     Label8->setText(txtUnicode->Text());
-    const qint32 n = qint32(List3->count());
-    // An empty list leaves the bar as it is: a maximum of 0 would show it busy.
-    if (n > 0) {
-        progress.ProgressBar1->setMaximum(n);
-        progress.ProgressBar1->setValue(0);
-    }
+    progress.ProgressBar1->setMaximum(n);
+    progress.ProgressBar1->setValue(0);
 
     // What is resent is the text the editor holds now, which may have been edited since the batch.
     const QString text = Label8->text();
-    qint32 next = 0;  // the first item not sent yet
-    BatchRun batch(*this, progress, text, Combo1->currentText(), [this, &next] {
-        QList<NotSent> numbers;
-        for (qint32 j = next; j < List3->count(); ++j) {
-            if (List3->item(j)->checkState() == Qt::Checked)
-                numbers << NotSent{failedNumber(List3->item(j)), {}};
-        }
-        return numbers;
-    }, false);
+    // The outcome of each number sent, by its row in the list.
+    std::vector<std::optional<Result>> outcomes(std::size_t(List3->count()));
+    BatchRun batch(*this, progress, text, Combo1->currentText(),
+                   [this, &outcomes](const QList<NotSent>&, bool) { keepUnresolved(*this, outcomes); }, false);
     BatchView& view = batch.view();
     qint32 s = 0;
     qint32 f = 0;
@@ -819,13 +916,12 @@ void frmMain::Command3_Click()
     // Some message failed for want of a connected phone: the operator is told how to connect it.
     bool noPhone = false;
     try {
-        for (qint32 i = 0; i < n && i < List3->count(); ++i) {
+        for (qint32 i = 0; i < qint32(outcomes.size()) && i < List3->count(); ++i) {
             view.runEvents();
             if (batch.stopAsked()) {
                 batch.recordAll();
-                return leftWithoutSendWindow(*this, progress);
+                return batch.endEarly();
             }
-            next = i;
             const QListWidgetItem* item = List3->item(i);
             if (item->checkState() != Qt::Checked)
                 continue;
@@ -837,8 +933,8 @@ void frmMain::Command3_Click()
             sending = true;
             const std::optional<Result> sent = batch.send(text, text);
             if (!sent)
-                return;
-            next = i + 1;
+                return batch.endEarly();
+            outcomes[std::size_t(i)] = *sent;
             if (sent->sent()) {
                 ++s;
                 Label1->setText(QStringLiteral("%1 / %2").arg(s).arg(n));
@@ -851,13 +947,13 @@ void frmMain::Command3_Click()
             ++p;
             view.setProgress(p);
             if (!batch.record(*sent, number, QString()))
-                return;
+                return batch.endEarly();
         }
         if (!batch.recordAll())
-            return;
+            return batch.endEarly();
         view.runEvents(true);
         if (isUnloaded() || Forms::ending())
-            return leftWithoutSendWindow(*this, progress);
+            return batch.endEarly();
 
         // Failures are not reported as a success: the box names them.
         if (f == 0)
@@ -872,12 +968,13 @@ void frmMain::Command3_Click()
                                                  "then \"Re-send\".")
                                 : QString()),
                    MsgButtons::OK, MsgIcon::Information, kTitle);
-        progress.cmdclose->setEnabled(true);
-        setEnabled(true);
-        showFailures(*this, batch.failed());
+        progress.batchEnded(true);
+        backFromBatch();
+        keepUnresolved(*this, outcomes);
         showPeriodSum(*this);
     } catch (const std::exception&) {
         if (!sending)
             throw;
+        batch.endEarly();
     }
 }

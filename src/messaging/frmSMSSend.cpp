@@ -12,6 +12,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <utility>
 
 using namespace ui;
 
@@ -105,7 +106,7 @@ void frmSMSSend::Form_Unload()
 {
     // A send window the program already unloaded stays unloaded.
     if (frmMain* sendWindow = Forms::find<frmMain>())
-        sendWindow->setEnabled(true);
+        sendWindow->backFromBatch();
     Module1::StopSending = 1;
 }
 
@@ -126,9 +127,31 @@ void frmSMSSend::CommandButton1_Click()
 void frmSMSSend::cmdclose_Click()
 {
     if (frmMain* sendWindow = Forms::find<frmMain>())
-        sendWindow->setEnabled(true);
+        sendWindow->backFromBatch();
     Module1::StopSending = 1;
     Forms::unload(this);
+}
+
+void frmSMSSend::batchStarted(const QString& what)
+{
+    batch_ = what;
+    running_ = true;
+    Frame1->setTitle(what + QStringLiteral(", Please wait..."));
+    cmdclose->setEnabled(false);
+    CommandButton1->setEnabled(true);
+    // Space pauses.
+    CommandButton1->setFocus();
+}
+
+void frmSMSSend::batchEnded(bool finished)
+{
+    // Told once: an error after its end steps does not make a finished batch a stopped one.
+    if (isUnloaded() || !std::exchange(running_, false))
+        return;
+    Frame1->setTitle(batch_ + (finished ? QStringLiteral(" has ended") : QStringLiteral(" was stopped")));
+    // Close first: the focus leaves Pause for it.
+    cmdclose->setEnabled(true);
+    CommandButton1->setEnabled(false);
 }
 
 void frmSMSSend::runPauseIndicator()

@@ -23,6 +23,12 @@ public:
     void CommandButton1_Click();
     void cmdclose_Click();
 
+    // A batch starts: `what` it does ("Sending Messages to Team Group") heads
+    // the window while it runs, Pause has the focus and Close waits.
+    void batchStarted(const QString& what);
+    // It ended: `finished` after its last message, else stopped early. The
+    // window says so, and Close is what is left to press.
+    void batchEnded(bool finished);
     // One run of the pause indicator, for each "No" to the question whether to resume.
     void runPauseIndicator();
     // The end-of-batch panel; a batch with failures is not announced as a success.
@@ -42,4 +48,8 @@ public:
     QProgressBar* ProgressBar2;
     KestaButton* CommandButton1;
     KestaButton* cmdclose;
+
+private:
+    QString batch_;
+    bool running_ = false;
 };

@@ -80,19 +80,13 @@ std::optional<qint16> wholeNumberUpTo(const QString& text, int last)
     return qint16(whole);
 }
 
-// A send, a resend, a port scan or an exchange with the phone is under way. A
-// tick then does nothing, as the timer could not have ticked while that work
-// held the thread. A handler that merely shows a box is no such work.
-bool jobRunning()
+// A schedule that falls due waits until it can send: while a send, a resend, a
+// port scan or an exchange with the phone is under way, or a box is up (a send
+// must not start inside a box's event loop), or the program ends.
+bool mustWait()
 {
-    return frmMain::sending() || frmautodetect::scanning() || SmsLibrary::exchanging() || Forms::ending();
-}
-
-// A box is up: a schedule that falls due waits for it to close, as a send must
-// not start inside a box's event loop.
-bool boxUp()
-{
-    return platform::boxUp();
+    return frmMain::sending() || frmautodetect::scanning() || SmsLibrary::exchanging() || platform::boxUp() ||
+           Forms::ending();
 }
 
 // Set while the operator's own command shows the window.
@@ -215,7 +209,6 @@ void frmsdul::pickerToNow()
 
 void frmsdul::chksdl_Click()
 {
-    alarmDue_ = false;
     if (chksdl->isChecked()) {
         if (dtpkr->dateTime() <= nowToTheSecond()) {
             MsgBox(QStringLiteral("Please Enter Future Time/Date"), MsgButtons::OK, MsgIcon::Information);
@@ -235,14 +228,11 @@ void frmsdul::chksdl_Click()
 
 void frmsdul::tmralarm_Timer()
 {
-    if (jobRunning())
+    // Due from its second on: a second that passes while the alarm must wait
+    // is not lost, and the alarm fires at the first tick after.
+    if (nowToTheSecond() < dtpkr->dateTime() || mustWait())
         return;
-    if (!alarmDue_ && nowToTheSecond() != dtpkr->dateTime())
-        return;
-    // Its second came while a box was up: it fires once the box is closed.
-    alarmDue_ = boxUp();
-    if (!alarmDue_)
-        fire(tmralarm);
+    fire(tmralarm, chksdl);
 }
 
 // ---- the countdown -------------------------------------------------------------------
@@ -275,12 +265,10 @@ void frmsdul::chktmr_Click()
 
 void frmsdul::tmrtmr_Timer()
 {
-    if (jobRunning())
-        return;
-    // The countdown runs on while a box is up; only the send waits for it.
+    // The countdown runs on while the phone is busy or a box is up; only the send waits.
     if (CountdownSeconds == 0 && CountdownMinutes == 0 && CountdownHours == 0) {
-        if (!boxUp())
-            fire(tmrtmr);
+        if (!mustWait())
+            fire(tmrtmr, chktmr);
         return;
     }
     if (CountdownSeconds != 0) {
@@ -297,11 +285,13 @@ void frmsdul::tmrtmr_Timer()
                      QTime(CountdownHours, CountdownMinutes, CountdownSeconds).toString(QStringLiteral("HH:mm:ss")));
 }
 
-void frmsdul::fire(QTimer* timer)
+void frmsdul::fire(QTimer* timer, QCheckBox* box)
 {
-    lblsdul->setText(kNotScheduled);
     // Stopped first: the send's boxes run events, and a tick there would start a second send.
     timer->stop();
+    // Left ready for the next schedule: the box unticked and the inputs usable again.
+    box->setChecked(false);
+    lblsdul->setText(kNotScheduled);
     BusyScope busy(this);
     // A send window that cannot take the focus (disabled by a window of its own) still sends.
     frmMain& send = Forms::show<frmMain>();

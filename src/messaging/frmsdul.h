@@ -65,9 +65,7 @@ private:
     void shutdownBoxClicked(QCheckBox* box, QCheckBox* other, const QString& letter);
     // The picker starts at the activation's second, unless the alarm is armed.
     void pickerToNow();
-    // Runs the send the operator prepared, inside the tick that fired.
-    void fire(QTimer* timer);
-
-    // The alarm's second has come and gone while a box was up.
-    bool alarmDue_ = false;
+    // Runs the send the operator prepared, inside the tick that fired; `box`
+    // is the one that armed the schedule.
+    void fire(QTimer* timer, QCheckBox* box);
 };

@@ -14,6 +14,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -384,12 +385,21 @@ void sms_counter::MSFlexGrid1_Click()
     // An empty list names no number at all.
     const QStringList failed =
         record->notSent.isEmpty() ? QStringList() : record->notSent.split(QLatin1Char(','));
+    // A number whose message may have been sent is no plain failure: it says
+    // so, unticked, as the send window's failed list has it.
+    QHash<QString, int> maybeSent;
+    for (const QString& number : db::batchMaybeSent(record->id))
+        ++maybeSent[number];
     // Each entry is made whole before it joins the list, so the list fills in linear time.
     for (const QString& number : failed) {
-        auto* entry = new QListWidgetItem(number);
+        const auto left = maybeSent.find(number);
+        const bool unknown = left != maybeSent.end() && *left > 0;
+        if (unknown)
+            --*left;
+        auto* entry = new QListWidgetItem(unknown ? number + QStringLiteral(" - may have been sent") : number);
         entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
         const std::optional<double> value = platform::NumericValue(number);
-        entry->setCheckState(value && *value < 10 ? Qt::Unchecked : Qt::Checked);
+        entry->setCheckState(unknown || (value && *value < 10) ? Qt::Unchecked : Qt::Checked);
         List3->addItem(entry);
     }
     lbl_fail->setText(QString::number(failed.size()));

@@ -23,7 +23,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -114,6 +116,44 @@ protected:
         return w;
     }
 
+    // The send window opens and connects a slow phone; "Send SMS" pressed
+    // meanwhile says the phone is busy. Once the connect has ended, the
+    // operator edits "Select Port:" and, with the focus still there, `quit`
+    // ends the program, which ends cleanly.
+    void quitAfterTheBusyBox(const std::function<void()>& quit)
+    {
+        sim.config().slowAnswers.insert("ATV1", 1500);
+        main = &Forms::show<KestaSMS>();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+        QTimer::singleShot(0, main, [this, quit] {
+            QTimer::singleShot(300, main, [] {
+                if (frmMain* w = Forms::find<frmMain>())
+                    emit w->cmdSendMsg->Click();
+            });
+            main->mnuNewSMS->trigger();
+            frmMain* w = Forms::find<frmMain>();
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->lblphone->text().startsWith("Connected To : "); }, 20000));
+            EXPECT_TRUE(dialogs.texts().filter("The phone is busy").size() == 1) << dialogs.texts().join('|').toStdString();
+            w->cboPort->setFocus();
+            EXPECT_TRUE(QTest::qWaitFor([w] { return w->cboPort->hasFocus(); }, 10000));
+            // The operator types another port, one of the list's.
+            w->cboPort->lineEdit()->selectAll();
+            QTest::keyClicks(w->cboPort->lineEdit(), "COM7");
+            EXPECT_EQ(w->cboPort->currentText(), "COM7");
+            EXPECT_NE(w->cboPort->itemText(w->cboPort->currentIndex()), "COM7");
+            exitChosen = true;
+            quit();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(60000);
+        EXPECT_EQ(QApplication::exec(), 0);
+        EXPECT_TRUE(exitChosen);
+        EXPECT_TRUE(Forms::loaded().empty());
+    }
+
     modemsim::ModemSimulator sim;
     KestaSMS* main = nullptr;
     int askedTimes = 0;
@@ -183,6 +223,16 @@ TEST_F(QuitTest, ExitWhileModemInformationFillsWaitsForTheAnswerAndAsksNoMore)
     expectEndedCleanly(status);
     EXPECT_EQ(imei, sim.config().imei);
     EXPECT_FALSE(sim.commands().contains(QStringLiteral("AT+CIMI"))) << sim.commands().join(' ').toStdString();
+}
+
+TEST_F(QuitTest, ExitAfterABusyPhoneRunsNoHandlerOfTheWindowsItClosed)
+{
+    quitAfterTheBusyBox([this] { main->mnuExit->trigger(); });
+}
+
+TEST_F(QuitTest, TheCloseBoxAfterABusyPhoneRunsNoHandlerOfTheWindowsItClosed)
+{
+    quitAfterTheBusyBox([this] { main->close(); });
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ protected:
 TEST_F(DamagedFile, ReadsFailLoudlyRatherThanComingBackShort)
 {
     openDatabase();
-    overwritePages(databasePath(), 20, 24);
+    // Pages of the contacts' table and its group index, past those the opening adds.
+    overwritePages(databasePath(), 22, 26);
     sql("PRAGMA shrink_memory");  // nothing read before the damage is kept
     EXPECT_THROW(db::allContacts(), db::Error);
     EXPECT_THROW(db::groupList(), db::Error);

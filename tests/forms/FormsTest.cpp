@@ -164,6 +164,22 @@ TEST_F(FormsTest, NoWindowGoesWhileAHandlerOfItsOwnRuns)
     }
 }
 
+TEST_F(FormsTest, AnUnloadedWindowRunsNoHandler)
+{
+    Forms::show<Shell>();
+    Handling& form = Forms::show<Handling>();
+    bool ran = false;
+    Handling::during = [&ran] { ran = true; };
+    {
+        // Still there while something of it runs, as while the program closes its windows.
+        Form::BusyScope kept(&form);
+        Forms::unload<Handling>();
+        emit form.button->clicked();
+    }
+    EXPECT_FALSE(ran);
+    Handling::during = {};
+}
+
 class FailingLoad : public Form {
 public:
     FailingLoad() : Form(Kind::TopLevel) {}

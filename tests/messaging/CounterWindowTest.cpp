@@ -50,6 +50,12 @@ protected:
             {id, date, counter, msg, group, notSent, period});
     }
 
+    // Marks a failed number of a record as possibly sent.
+    void maybeSent(qint32 id, const QString& number)
+    {
+        sql("insert into sms_counter_maybe_sent (batch_id, number) values (?, ?)", {id, number});
+    }
+
     sms_counter& open()
     {
         sms_counter& w = Forms::show<sms_counter>();
@@ -269,17 +275,24 @@ TEST_F(CounterWindowTest, DetailFrameShowsTheRecordAndItsFailedNumbers)
         QStringList listed;
         QList<bool> ticked;
         QString failed, total;
+        QStringList maybeSent = {};  // marked as possibly sent beside the record
     };
     const std::vector<Case> cases = {
         {"nothing failed", "-", {}, {}, "", "6"},
         {"missing", QVariant(), {}, {}, "", "6"},
         {"two numbers", "0712345678,0798765432", {"0712345678", "0798765432"}, {true, true}, "2", "8"},
         {"a number below 10 and a name", "7,Ann", {"7", "Ann"}, {false, true}, "2", "8"},
+        {"a number that may have been sent, and failed once more later", "0712345678,0798765432,0712345678",
+         {"0712345678 - may have been sent", "0798765432", "0712345678"}, {false, true, true}, "3", "9",
+         {"0712345678"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sql("delete from sms_counter");
+        sql("delete from sms_counter_maybe_sent");
         record(1, "2026-01-05", 6, 1, "<b>Team</b>", c.notSent, "Sale <i>now</i>");
+        for (const QString& number : c.maybeSent)
+            maybeSent(1, number);
         sms_counter& w = open();
         report(w, QDate(2026, 1, 1), QDate(2026, 1, 9));
         clickCell(w, 1, 2);
@@ -336,11 +349,14 @@ TEST_F(CounterWindowTest, DeleteRemovesTheRecordTheFrameShows)
     EXPECT_EQ(dialogs.texts(), QStringList{"Are You Sure want To Delete this counter"});
     EXPECT_EQ(dialogs.last().buttons, MsgButtons::YesNo);
 
-    // The arrow keys move the current row; the record shown is the one deleted.
+    // The arrow keys move the current row; the record shown is the one deleted, with what is kept beside it.
+    maybeSent(1, "0712345678");
+    maybeSent(2, "0798765432");
     w.MSFlexGrid1->setCurrentCell(2, 0);
     dialogs.clear();
     emit w.KestaButton2->Click();
     EXPECT_EQ(ids("sms_counter"), QList<qint32>{2});
+    EXPECT_EQ(sqlRows("select batch_id from sms_counter_maybe_sent"), (QList<QVariantList>{{2}}));
     ASSERT_EQ(dialogs.boxes().size(), 2u);
     EXPECT_EQ(dialogs.last().text, "Deleted Successfully");
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
@@ -378,6 +394,8 @@ TEST_F(CounterWindowTest, DeleteSelectedDetailsRemovesTheWholePeriod)
     record(2, "2026-01-02", 2, 3);
     record(3, "2026-01-03", 3, 4);
     record(4, "2026-01-04", 4, QVariant());  // no period
+    for (qint32 id : {1, 2, 3})
+        maybeSent(id, "0712345678");
     sms_counter& w = open();
     report(w, QDate(2026, 1, 1), QDate(2026, 1, 9));
     ASSERT_EQ(grid(w), (QStringList{"Date|Group|Total", "02/01/26|Team|2", "Reset The Counter|2 red red",
@@ -405,6 +423,7 @@ TEST_F(CounterWindowTest, DeleteSelectedDetailsRemovesTheWholePeriod)
     EXPECT_EQ(dialogs.boxes()[1].text, "Deleted Successfully");
     EXPECT_EQ(ids("sms_reset"), QList<qint32>{4});
     EXPECT_EQ(ids("sms_counter"), (QList<qint32>{3, 4}));
+    EXPECT_EQ(sqlRows("select batch_id from sms_counter_maybe_sent"), (QList<QVariantList>{{3}}));
     EXPECT_EQ(grid(w), (QStringList{"Date|Group|Total", "03/01/26|Team|3", "Reset The Counter|3 red red",
                                     "04/01/26|Team|4", "Current Counter|4 red red", "Total|7 blue blue"}));
 }

@@ -65,7 +65,7 @@ TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
     frmSMSSend* p = progress();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->windowTitle(), "Sending Messages......");
-    EXPECT_EQ(p->Frame1->title(), "Sending Messages to Team Group, Please wait...");
+    EXPECT_EQ(p->Frame1->title(), "Sending Messages to Team Group has ended");
     EXPECT_EQ(p->Label8->text(), "Hello");
     EXPECT_EQ(linesBeforeSend, (QStringList{"Sending 1 of Total: 3 Messages (Sent= 0 Failed=0 )",
                                             "Sending 2 of Total: 3 Messages (Sent= 1 Failed=0 )",
@@ -153,8 +153,10 @@ TEST_F(GroupSend, BadRangesAreRefusedAndLeaveTheProgressWindowUp)
         EXPECT_TRUE(sentTo().isEmpty());
         EXPECT_FALSE(w.isEnabled());
         ASSERT_NE(progress(), nullptr);
-        EXPECT_FALSE(progress()->cmdclose->isEnabled());
-        // The title-bar close box is the way out; it gives the send window back.
+        // Close is the way out, as is the title-bar close box; either gives the send window back.
+        EXPECT_TRUE(progress()->cmdclose->isEnabled());
+        EXPECT_FALSE(progress()->CommandButton1->isEnabled());
+        EXPECT_EQ(progress()->Frame1->title(), "Sending Messages to Team Group was stopped");
         progress()->close();
         flushDeletes();
         EXPECT_EQ(progress(), nullptr);
@@ -313,22 +315,33 @@ TEST_F(GroupSend, AMessageThatMayHaveGoneOutSaysSoAndIsResentOnlyWhenTicked)
     fake().script("SendSms", FakeSmsLibrary::failed(1, "Message refused (error 1): Unassigned (unknown) number"));
     send(w);
 
+    // The number and what may have become of it first, however narrow the window; the reason in full after
+    // it and as the line's tip.
     EXPECT_EQ(items(progress()->List3),
               (QStringList{"Successfully Sent to " + number(1) + " ( Member 1 )",
-                           "Possibly Sent to " + number(2) + " ( Member 2 ) - " + noReply,
-                           "Possibly Sent to " + number(3) + " ( Member 3 ) - " + lostAfter,
+                           "Possibly Sent to " + number(2) + " ( Member 2 ) - may have been sent: " + noReply,
+                           "Possibly Sent to " + number(3) + " ( Member 3 ) - may have been sent: " + lostAfter,
                            "Not Sent to... " + number(4) + " ( Member 4 )",
                            "Not Sent to... " + number(5) + " ( Member 5 )"}));
-    // The record knows only that they were not sent.
+    EXPECT_EQ(progress()->List3->item(1)->toolTip(), noReply);
+    // The record lists them with the failures, and marks those that may have been sent.
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{
                              {1, QStringList{number(2), number(3), number(4), number(5)}.join(",")}}));
-    EXPECT_EQ(items(w.List3), (QStringList{number(2) + " - " + noReply, number(3) + " - " + lostAfter,
-                                           number(4), number(5)}));
+    EXPECT_EQ(sqlRows("select number from sms_counter_maybe_sent order by id"),
+              (QList<QVariantList>{{number(2)}, {number(3)}}));
+    const QStringList unresolved{number(2) + " - may have been sent: " + noReply,
+                                 number(3) + " - may have been sent: " + lostAfter};
+    EXPECT_EQ(items(w.List3), (unresolved + QStringList{number(4), number(5)}));
     EXPECT_EQ(ticks(w.List3), (QList<bool>{false, false, true, true}));
+    EXPECT_EQ(w.List3->item(0)->toolTip(), noReply);
 
+    // They wait in the list, unticked, until the operator has checked with the recipients.
     fake().clearLog();
     emit w.Command3->Click();
     EXPECT_EQ(sentTo(), (QStringList{number(4), number(5)}));
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_EQ(items(w.List3), unresolved);
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{false, false}));
 }
 
 TEST_F(GroupSend, StoredNumbersAreSentTrimmedAndListedAsStored)
@@ -395,7 +408,8 @@ TEST_F(GroupSend, MessageTypesAndSettingsReachTheLibrary)
                            "WapPushAction=2", "WapPushExpiry=2W",
                            "PrepareWapPush(" + number(1) + ", Plain text, http://example.com/, true, false)",
                            "WapPushFits", "SendWapPush()", "LastError", "Concatenate=true"}));
-    // The second push does not fit: the batch ends there, without its end steps.
+    // The second push does not fit: the batch ends there, without its end steps; the
+    // progress window can be closed, which gives the send window back.
     EXPECT_EQ(fake().callsOf("SendWapPush"), 1);
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.last().text,
@@ -403,7 +417,7 @@ TEST_F(GroupSend, MessageTypesAndSettingsReachTheLibrary)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(dialogs.last().title, "KestaSMS");
     EXPECT_TRUE(progress()->Frame2->isHidden());
-    EXPECT_FALSE(progress()->cmdclose->isEnabled());
+    EXPECT_TRUE(progress()->cmdclose->isEnabled());
     EXPECT_FALSE(w.isEnabled());
     EXPECT_EQ(records().last(), qMakePair(1, QString("-")));
 }
@@ -475,13 +489,39 @@ TEST_F(GroupSend, ClosingTheProgressWindowStopsBeforeTheNextRecipient)
         flushDeletes();
 
         EXPECT_EQ(sentTo().size(), std::min(c.closeDuring ? c.closeDuring : 2, c.members));
-        // The message under way when the window closed is recorded.
+        // The message under way when the window closed is recorded, and counted in the total.
         EXPECT_EQ(records().first().first, sentTo().size());
+        EXPECT_EQ(w.Label2->text(), QString::number(sentTo().size()));
         EXPECT_TRUE(startedCommands.isEmpty());
         EXPECT_EQ(progress(), nullptr);
         EXPECT_TRUE(w.isEnabled());
         EXPECT_EQ(Module1::StopSending, 1);
     }
+}
+
+TEST_F(GroupSend, ClosingMidBatchListsItsFailuresAPossiblySentOneAsSuchAndTheNewTotal)
+{
+    // An earlier batch of this counter period.
+    sql("insert into sms_counter (date, status, counter, frm_counter, msg, grp, sms_reset_id) "
+        "values ('2026-01-01', 1, 7, 0, 'old', 'Old', (select max(id) from sms_reset))");
+    frmMain& w = groupOf(5);
+    ASSERT_EQ(w.Label2->text(), "7");
+    const QString noReply = "The phone on COM5 gave no reply within 30 seconds after it took the message to " +
+                            number(3) + ", so it may have been sent; it is not sent again.";
+    fake().script("SendSms", FakeSmsLibrary::ok());
+    fake().script("SendSms", FakeSmsLibrary::failed(1, "Message refused (error 1): Unassigned (unknown) number"));
+    // The operator closes the progress window while the phone has the third, whose answer never comes.
+    FakeSmsLibrary::Outcome third = FakeSmsLibrary::failed(10024, noReply);
+    third.during = [] { progress()->cmdclose_Click(); };
+    fake().script("SendSms", third);
+    send(w);
+
+    EXPECT_EQ(sentTo().size(), 3);
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_EQ(items(w.List3), (QStringList{number(2), number(3) + " - may have been sent: " + noReply}));
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{true, false}));
+    EXPECT_EQ(w.Label2->text(), "8");
+    EXPECT_EQ(sqlRows("select number from sms_counter_maybe_sent"), (QList<QVariantList>{{number(3)}}));
 }
 
 TEST_F(GroupSend, CloseDuringTheIntervalHoldsTheNextMessageBack)
@@ -604,6 +644,36 @@ TEST_F(GroupSend, ARecordThatCannotBeWrittenStopsTheBatchAndSaysWhichMessages)
     db::close();
     openDatabase();
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, number(2)}}));
+}
+
+TEST_F(GroupSend, ARecordThatCannotBeWrittenAsTheProgramEndsSaysNothingIsListed)
+{
+    db::setBusyTimeout(100);
+    Forms::get<KestaSMS>();
+    frmMain& w = groupOf(4);
+    OtherProgram other(databasePath());
+    // The operator chooses Exit while the phone has the second message, as another program takes the database.
+    duringSend(2, [&other] {
+        other.lockForWriting();
+        Forms::find<KestaSMS>()->mnuExit_Click();
+    });
+    int later = 0;
+    FakeSmsLibrary::Outcome counted;
+    counted.during = [&later] { ++later; };
+    fake().setDefault("SendSms", counted);
+    send(w);
+    other.release();
+
+    EXPECT_EQ(later, 0);
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_TRUE(dialogs.last().text.startsWith("The message to " + number(2) +
+                                               " (Member 2) was sent, but it could not be recorded.\n\n"))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.endsWith(
+        "Sending has stopped, and KestaSMS is closing: the numbers not sent are not listed for resending."))
+        << dialogs.last().text.toStdString();
+    EXPECT_TRUE(Forms::loaded().empty());
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, "-"}}));
 }
 
 TEST_F(GroupSend, ALockWhileThePhoneHasTheNextMessageIsWaitedOutAfterItsAnswer)

@@ -116,7 +116,7 @@ TEST_F(InstantSend, AMessageThatMayHaveGoneOutSaysSoInTheLibrarysWords)
     fake().script("SendSms", FakeSmsLibrary::failed(10024, why));
     send(w);
     ASSERT_EQ(dialogs.boxes().size(), 1u);
-    EXPECT_EQ(dialogs.last().text, "Possibly Sent to 01234567890 - " + why);
+    EXPECT_EQ(dialogs.last().text, "Possibly Sent to 01234567890 - may have been sent: " + why);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
 }
 

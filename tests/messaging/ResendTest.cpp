@@ -69,11 +69,11 @@ TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
                                          "SendSms(Hello, 0733333333, false, false)", "LastError"}));
     frmSMSSend* p = progress();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->Frame1->title(), "Resending Failed Messages to Team Group, Please wait...");
-    // The line is written after each result, never before a send.
-    EXPECT_EQ(lines, (QStringList{"", "Sending 1 of Total: 3 Messages (Sent= 1 Failed=0 )"}));
-    EXPECT_EQ(p->Label10->text(), "Sending 2 of Total: 3 Messages (Sent= 2 Failed=0 )");
-    EXPECT_EQ(p->ProgressBar1->maximum(), 3);
+    EXPECT_EQ(p->Frame1->title(), "Resending Failed Messages to Team Group has ended");
+    // The line is written after each result, never before a send; it counts the ticked numbers only.
+    EXPECT_EQ(lines, (QStringList{"", "Sending 1 of Total: 2 Messages (Sent= 1 Failed=0 )"}));
+    EXPECT_EQ(p->Label10->text(), "Sending 2 of Total: 2 Messages (Sent= 2 Failed=0 )");
+    EXPECT_EQ(p->ProgressBar1->maximum(), 2);
     EXPECT_EQ(p->ProgressBar1->value(), 2);
     EXPECT_EQ(items(p->List3),
               (QStringList{"Successfully Sent to 0711111111", "Successfully Sent to 0733333333"}));
@@ -83,16 +83,18 @@ TEST_F(Resend, SendsTheTickedNumbersAsABatchOfItsOwn)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
     EXPECT_EQ(dialogs.last().title, "KestaSMS");
     EXPECT_TRUE(startedCommands.isEmpty());
-    EXPECT_EQ(w.Label1->text(), "2 / 3");
+    EXPECT_EQ(w.Label1->text(), "2 / 2");
     EXPECT_EQ(w.Label2->text(), "2");
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_TRUE(w.Frame1->isHidden());
-    EXPECT_EQ(w.List3->count(), 0);
+    // The unticked number was not resolved: it waits in the list, unticked.
+    EXPECT_FALSE(w.Frame1->isHidden());
+    EXPECT_EQ(items(w.List3), QStringList{"0722222222"});
+    EXPECT_EQ(ticks(w.List3), QList<bool>{false});
     EXPECT_EQ(rows(),
               (QList<QVariantList>{{2, "-", "Hello", "Team", sqlValue("select max(id) from sms_reset")}}));
 }
 
-TEST_F(Resend, TheSendWindowComesBackToTheFrontAfterTheBatchAndTheResend)
+TEST_F(Resend, TheSendWindowComesBackToTheFrontWithTheFocusOnTheButtonUsed)
 {
     addContact(1, "Member 1", number(1), "Team");
     addContact(2, "Member 2", number(2), "Team");
@@ -102,23 +104,43 @@ TEST_F(Resend, TheSendWindowComesBackToTheFrontAfterTheBatchAndTheResend)
     frmMain& w = chosen();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     ASSERT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
-    outcomes({true, false});
-    for (KestaButton* start : {w.cmdSendMsg, w.Command3}) {
-        SCOPED_TRACE(start->Caption().toStdString());
+    struct Case {
+        const char* name;
+        KestaButton* start;
+        std::function<void()> arrange;
+        bool stop;              // the progress window is closed during the first message
+        KestaButton* focused;  // where the focus is once the operator is back
+    };
+    const std::vector<Case> cases = {
+        {"a batch", w.cmdSendMsg, [this] { outcomes({true, false}); }, false, w.cmdSendMsg},
+        {"a resend that fails again", w.Command3, [this] { outcomes({false}); }, false, w.Command3},
+        // The failed frame closes with "Re-send" in it.
+        {"a resend that sends all", w.Command3, [] {}, false, w.cmdSendMsg},
+        {"a batch stopped", w.cmdSendMsg, [this] { duringSend(1, [] { emit progress()->cmdclose->Click(); }); },
+         true, w.cmdSendMsg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
         // Pressed as the operator presses it: the button takes the focus.
-        start->setFocus();
-        emit start->Click();
-        // The progress window keeps the focus it took meanwhile.
-        EXPECT_EQ(QApplication::activeWindow(), progress());
-        // The operator closes the progress window and is back in the main window.
-        emit progress()->cmdclose->Click();
+        c.start->setFocus();
+        emit c.start->Click();
+        if (!c.stop) {
+            // The progress window keeps the focus it took meanwhile.
+            EXPECT_EQ(QApplication::activeWindow(), progress());
+            // The operator closes the progress window and is back in the main window.
+            emit progress()->cmdclose->Click();
+        }
         main.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.focused; }, 10000))
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         QTest::qWait(50);
+        EXPECT_EQ(QApplication::focusWidget(), c.focused);
         EXPECT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
         EXPECT_EQ(main.mdiArea->subWindowList(QMdiArea::StackingOrder).last(), w.subWindow());
     }
-    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(2)}));
+    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(2), number(2), number(1)}));
 }
 
 TEST_F(Resend, OtherChildWindowsStayBehindTheDisabledSendWindowWhileABatchRuns)
@@ -144,20 +166,25 @@ TEST_F(Resend, OtherChildWindowsStayBehindTheDisabledSendWindowWhileABatchRuns)
     EXPECT_EQ(sentTo().size(), 3);
 }
 
-TEST_F(Resend, NumbersThatFailAgainComeBackTicked)
+TEST_F(Resend, NumbersThatFailAgainComeBackTickedInTheirPlaces)
 {
-    frmMain& w = failed({"0711111111", "0722222222"}, {true, true});
-    outcomes({false, false});
+    frmMain& w = failed({"0711111111", "0722222222", "0733333333", "0744444444"}, {true, false, true, true});
+    const QString noReply = "The phone on COM5 gave no reply after it took the message, so it may have been sent.";
+    outcomes({false});
+    fake().script("SendSms", FakeSmsLibrary::failed(10024, noReply));
+    outcomes({true});
     resend(w);
     EXPECT_EQ(items(progress()->List3),
-              (QStringList{"Not Sent to... 0711111111", "Not Sent to... 0722222222"}));
-    EXPECT_EQ(progress()->Label10->text(), "Sending 2 of Total: 2 Messages (Sent= 0 Failed=2 )");
+              (QStringList{"Not Sent to... 0711111111", "Possibly Sent to 0733333333 - may have been sent: " + noReply,
+                           "Successfully Sent to 0744444444"}));
+    EXPECT_EQ(progress()->Label10->text(), "Sending 3 of Total: 3 Messages (Sent= 1 Failed=2 )");
     // Failures are not reported as a success.
-    EXPECT_EQ(dialogs.texts(), QStringList{"Message sent to 0 of 2 numbers; sending failed to 2."});
+    EXPECT_EQ(dialogs.texts(), QStringList{"Message sent to 1 of 3 numbers; sending failed to 2."});
     EXPECT_FALSE(w.Frame1->isHidden());
-    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0722222222"}));
-    EXPECT_EQ(ticks(w.List3), (QList<bool>{true, true}));
-    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111,0722222222"}}));
+    EXPECT_EQ(items(w.List3),
+              (QStringList{"0711111111", "0722222222", "0733333333 - may have been sent: " + noReply}));
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{true, false, false}));
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{1, "0711111111,0733333333"}}));
 }
 
 TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessages)
@@ -181,16 +208,16 @@ TEST_F(Resend, ARecordThatCannotBeWrittenStopsItAndSaysWhichMessages)
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(progress()->cmdclose->isEnabled());
-    // Not sent: the failure (the unticked number is not offered).
-    EXPECT_EQ(items(w.List3), QStringList{"0711111111"});
+    // Not sent: the failure, and the unticked number as it was.
+    EXPECT_EQ(items(w.List3), (QStringList{"0711111111", "0744444444"}));
+    EXPECT_EQ(ticks(w.List3), (QList<bool>{true, false}));
     EXPECT_EQ(records(), (QList<QPair<int, QString>>{{0, "0711111111"}}));
 }
 
-TEST_F(Resend, NothingTickedSendsAndRecordsNothing)
+TEST_F(Resend, NothingTickedSaysSoAndKeepsTheList)
 {
     for (const QStringList& listed : {QStringList{"0711111111", "0722222222"}, QStringList{}}) {
         SCOPED_TRACE(listed.size());
-        Forms::unload<frmSMSSend>();
         Forms::unload<frmMain>();
         sql("delete from smstable");
         dialogs.clear();
@@ -198,11 +225,14 @@ TEST_F(Resend, NothingTickedSendsAndRecordsNothing)
         resend(w);
         EXPECT_EQ(fake().callsOf("SendSms"), 0);
         EXPECT_EQ(sqlValue("select count(*) from sms_counter").toInt(), 0);
-        EXPECT_EQ(dialogs.texts(), QStringList{"Message sent successfully."});
-        EXPECT_TRUE(w.Frame1->isHidden());
-        EXPECT_EQ(w.List3->count(), 0);
+        EXPECT_EQ(dialogs.texts(), QStringList{"No number is ticked in the list. Nothing was sent."});
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Information);
+        EXPECT_EQ(dialogs.last().title, "KestaSMS");
+        EXPECT_FALSE(w.Frame1->isHidden());
+        EXPECT_EQ(items(w.List3), listed);
+        EXPECT_EQ(ticks(w.List3), QList<bool>(listed.size(), false));
         EXPECT_TRUE(w.isEnabled());
-        EXPECT_GE(progress()->ProgressBar1->maximum(), 1);
+        EXPECT_EQ(progress(), nullptr);
     }
 }
 

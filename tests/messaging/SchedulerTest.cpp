@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -209,7 +211,7 @@ TEST_F(SchedulerTest, AlarmIsRefusedForATimeNotInTheFuture)
     }
 }
 
-TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndStaysTicked)
+TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndLeavesTheWindowReadyForTheNext)
 {
     instantSend();
     frmsdul& s = open();
@@ -235,13 +237,17 @@ TEST_F(SchedulerTest, AlarmFiresOnceInItsSecondAndStaysTicked)
     EXPECT_EQ(sentAt[0], QDateTime(QDate(2026, 1, 5), QTime(10, 1, 0, 250)));
     EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
     EXPECT_FALSE(s.tmralarm->isActive());
-    EXPECT_TRUE(s.chksdl->isChecked());
-    EXPECT_EQ(enabled(s), (std::vector<bool>{true, false, false, false, false}));
-
-    // Unticking brings it back to idle.
-    s.chksdl->setChecked(false);
+    EXPECT_FALSE(s.chksdl->isChecked());
     EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
-    EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+
+    // The next schedule is one tick away.
+    dialogs.clear();
+    s.dtpkr->setDateTime(QDateTime(QDate(2026, 1, 5), QTime(10, 2, 0)));
+    s.chksdl->setChecked(true);
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_TRUE(s.tmralarm->isActive());
+    alarmTicks(s, 120);
+    EXPECT_EQ(sentAt.size(), 2);
 }
 
 TEST_F(SchedulerTest, CountdownCountsDownOnItsLabelAndFiresOnTheTickAfterZero)
@@ -283,10 +289,8 @@ TEST_F(SchedulerTest, CountdownCountsDownOnItsLabelAndFiresOnTheTickAfterZero)
         EXPECT_EQ(sentAt.size(), 1);
         EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
         EXPECT_FALSE(s.tmrtmr->isActive());
-        EXPECT_TRUE(s.chktmr->isChecked());
-        EXPECT_EQ(enabled(s), (std::vector<bool>{false, true, false, false, false}));
-
-        s.chktmr->setChecked(false);
+        // Ready for the next schedule.
+        EXPECT_FALSE(s.chktmr->isChecked());
         EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
         Forms::unload<frmsdul>();
         Forms::unload<frmMain>();
@@ -467,9 +471,43 @@ protected:
         };
     }
 
+    // Pressing `button` starts work whose `slowCall` holds the phone, events
+    // running meanwhile as the library lets them, until `answered` holds. The
+    // schedule is armed once the phone is busy, so it falls due during the
+    // work however slow the machine.
+    void busyPhone(KestaButton* button, const QString& slowCall, std::function<void()> arm,
+                   std::function<bool()> answered)
+    {
+        FakeSmsLibrary::Outcome slow;
+        slow.during = [this, arm, answered] {
+            arm();
+            EXPECT_TRUE(QTest::qWaitFor(answered, 20000));
+            workEnded = QDateTime::currentDateTime();
+        };
+        fake().script(slowCall, slow);
+        QTimer::singleShot(100, button, [button] { emit button->Click(); });
+    }
+
+    // The schedule armed by `box` sent once, after the work, and not again
+    // ticks later; the window is ready for the next.
+    void expectFiredOnceAfterTheWork(const frmsdul& s, const QTimer* timer, const QCheckBox* box)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !sent.isEmpty(); }, 30000));
+        ASSERT_TRUE(workEnded.isValid());
+        EXPECT_GE(workEnded.msecsTo(sent[0]), 0);
+        QTest::qWait(2200);
+        EXPECT_EQ(sent.size(), 1);
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(enabled(s), (std::vector<bool>{true, true, true, true, true}));
+        workEnded = QDateTime();
+    }
+
     QEventLoop loop;
     QList<QDateTime> sent;
     QDateTime boxUpAt;
+    QDateTime workEnded;
 };
 
 TEST_F(SchedulerRunning, ABoxUpAtTheDueSecondHoldsTheAlarmOnlyUntilItCloses)
@@ -509,6 +547,62 @@ TEST_F(SchedulerRunning, TheCountdownCountsOnBehindABox)
     ASSERT_TRUE(minutesLeft);
     EXPECT_EQ(*minutesLeft, 0);
     EXPECT_TRUE(sent.isEmpty());
+}
+
+// The phone is busy as the schedule falls due: the schedule fires once, as
+// soon as the work ends, and leaves the window ready for the next.
+TEST_F(SchedulerRunning, AnAlarmDueWhileThePhoneIsBusyFiresOnceAsSoonAsTheWorkEnds)
+{
+    struct Case {
+        const char* name;
+        QString slowCall;
+        KestaButton* (*button)(frmMain&);
+    };
+    const Case cases[] = {
+        {"Modem Information", "Imei", [](frmMain& w) { return w.cmdModemInformation; }},
+        {"a send started by hand", "SendSms", [](frmMain& w) { return w.cmdSendMsg; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent.clear();
+        frmMain& w = readyToSend();
+        frmsdul& s = open();
+        QDateTime due;
+        const auto arm = [&s, &due] {
+            due = QDateTime::currentDateTime().addSecs(2);
+            due.setTime(QTime(due.time().hour(), due.time().minute(), due.time().second()));
+            s.dtpkr->setDateTime(due);
+            s.chksdl->setChecked(true);
+            EXPECT_TRUE(s.tmralarm->isActive());
+        };
+        // The phone answers well after the due second.
+        busyPhone(c.button(w), c.slowCall, arm,
+                  [&due] { return QDateTime::currentDateTime() >= due.addMSecs(1500); });
+        expectFiredOnceAfterTheWork(s, s.tmralarm, s.chksdl);
+        for (Form* form : Forms::loaded())
+            Forms::unload(form);
+        flushDeletes();
+    }
+}
+
+TEST_F(SchedulerRunning, ACountdownRunningOutWhileThePhoneIsBusyFiresOnceAsSoonAsTheWorkEnds)
+{
+    frmMain& w = readyToSend();
+    frmsdul& s = open();
+    const auto arm = [&s] {
+        armCountdown(s, "00", "01");
+        // Two seconds left, as near its end.
+        s.CountdownMinutes = 0;
+        s.CountdownSeconds = 2;
+    };
+    // The phone answers once the countdown has run out, and a tick later still.
+    QElapsedTimer ranOut;
+    busyPhone(w.cmdModemInformation, "Imei", arm, [&s, &ranOut] {
+        if (!ranOut.isValid() && s.CountdownMinutes == 0 && s.CountdownSeconds == 0)
+            ranOut.start();
+        return ranOut.isValid() && ranOut.elapsed() >= 1500;
+    });
+    expectFiredOnceAfterTheWork(s, s.tmrtmr, s.chktmr);
 }
 
 TEST_F(SchedulerRunning, TheHowToComesOnlyWhenTheOperatorTurnsToTheScheduler)
