@@ -284,20 +284,27 @@ TEST(CellReference, ColumnLettersAndRowsOfEveryCellAndNothingElse)
     EXPECT_THROW(book.setCell(1, 1, QString(office::kMaxCellText + 1, QLatin1Char('x'))), office::Error);
 }
 
-TEST(NumberText, WholeNumbersInFullOthersAsASheetShowsThem)
+// Numbers are plain decimals, however large or small: the last ten characters of
+// 1E+308 would be no number at all.
+TEST(NumberText, PlainDecimalsWithFifteenSignificantDigitsAndNeverAnExponent)
 {
     struct Case {
         double value;
-        const char* text;
+        QString text;
     };
     const Case cases[] = {
         {9876543210.0, "9876543210"},    {919876543210.0, "919876543210"}, {999999999999999.0, "999999999999999"},
         {-42, "-42"},                    {0.0, "0"},                       {-0.0, "0"},
-        {1.5, "1.5"},                    {0.1, "0.1"},                     {1e15, "1E+15"},
-        {123456789012345678.0, "1.23456789012346E+17"},                    {1.0 / 3, "0.333333333333333"},
+        {1.5, "1.5"},                    {0.1, "0.1"},                     {1e15, "1000000000000000"},
+        {123456789012345678.0, "123456789012346000"},                      {1.0 / 3, "0.333333333333333"},
+        {-1.5e20, "-150000000000000000000"},                               {1e-5, "0.00001"},
+        {-1.5e-7, "-0.00000015"},        {123456.75, "123456.75"},
+        {1e308, "1" + QString(308, u'0')},
+        {-std::numeric_limits<double>::max(), "-179769313486232" + QString(294, u'0')},
+        {std::numeric_limits<double>::denorm_min(), "0." + QString(323, u'0') + "494065645841247"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(office::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
+        EXPECT_EQ(office::numberText(c.value), c.text) << c.value;
 }
 
 // Day numbers as dates, and values that are no day (NaN, infinities, before the
