@@ -8,7 +8,7 @@
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
 
-#include "ZipFile.h"
+#include "WorkbookFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,36 +116,7 @@ std::optional<Independent> readIndependently(const QString& path, QString* skip)
     return found;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 using Entry = ZipEntry;
-
-const QByteArray kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-const QByteArray kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-QByteArray relationships(const std::vector<std::pair<QByteArray, QByteArray>>& typeAndTarget)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    int id = 1;
-    for (const auto& [type, target] : typeAndTarget)
-        xml += "<Relationship Id=\"rId" + QByteArray::number(id++) + "\" Type=\"" + kRelType + type +
-               "\" Target=\"" + target + "\"/>";
-    return xml + "</Relationships>";
-}
 
 // A workbook laid out the way spreadsheet programs write them: shared texts with
 // rich runs and phonetic readings, inline texts, formulas with cached values,
@@ -491,12 +462,7 @@ TEST_F(WorkbookTest, XlsFromAnotherWriterIsReadFromItsActiveSheet)
 // TRUE, error, empty text) and TRUE/FALSE and error cells.
 TEST_F(WorkbookTest, XlsFormulaResultsAndTrueFalseCellsAreRead)
 {
-    const auto record = [](quint16 type, const QByteArray& data) {
-        QByteArray r(4, '\0');
-        qToLittleEndian(type, r.data());
-        qToLittleEndian(quint16(data.size()), r.data() + 2);
-        return r + data;
-    };
+    const auto record = biffRecord;
     const auto cellHead = [](int row, int column) {
         QByteArray head(6, '\0');
         qToLittleEndian(quint16(row - 1), head.data());
