@@ -255,34 +255,42 @@ qsizetype findRecord(const QByteArray& stream, quint16 type)
     return -1;
 }
 
-office::Sheet contacts(int rows)
+// A stream of one sheet: `rows` contacts, then number cells in the rows and
+// columns given (from 0), before the sheet's window record.
+QByteArray contactsWithNumbers(int rows, int firstRow, int endRow, int firstColumn, int endColumn)
 {
     office::Sheet sheet;
     for (int row = 1; row <= rows; ++row) {
         sheet.set(row, 1, QStringLiteral("Contact %1").arg(row));
         sheet.set(row, 2, QStringLiteral("+9198765%1").arg(row % 100000, 5, 10, QLatin1Char('0')));
     }
-    return sheet;
+    // The sheet's stated size then covers the number cells.
+    sheet.set(std::max(rows, endRow), 256, QStringLiteral("last cell"));
+    QByteArray stream = office::biff8Workbook({{QStringLiteral("Sheet1"), &sheet}});
+    QByteArray numbers;
+    numbers.reserve(qsizetype(endRow - firstRow) * (endColumn - firstColumn) * 18);
+    QByteArray data(14, '\0');
+    for (int row = firstRow; row < endRow; ++row) {
+        for (int column = firstColumn; column < endColumn; ++column) {
+            const double value = double(row) * column;
+            quint64 bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            qToLittleEndian(quint16(row), data.data());
+            qToLittleEndian(quint16(column), data.data() + 2);
+            qToLittleEndian(quint16(15), data.data() + 4);
+            qToLittleEndian(bits, data.data() + 6);
+            numbers += biffRecord(0x0203, data);
+        }
+    }
+    stream.insert(findRecord(stream, 0x023E), numbers);
+    return stream;
 }
 
 // A sheet's entry copied so that 60,000 entries name it, and the sheet made long
 // with number cells: about 4.6 MB. Each entry walked the whole sheet.
 QByteArray entriesNamingOneSheet()
 {
-    office::Sheet sheet = contacts(10);
-    sheet.set(1200, 256, QStringLiteral("last cell"));
-    QByteArray stream = office::biff8Workbook({{QStringLiteral("Sheet1"), &sheet}});
-    QByteArray numbers;
-    for (int row = 10; row < 10 + 220000 / 200; ++row) {
-        for (int column = 2; column < 202; ++column) {
-            QByteArray data(14, '\0');
-            qToLittleEndian(quint16(row), data.data());
-            qToLittleEndian(quint16(column), data.data() + 2);
-            qToLittleEndian(quint16(15), data.data() + 4);
-            numbers += biffRecord(0x0203, data);
-        }
-    }
-    stream.insert(findRecord(stream, 0x023E), numbers);
+    QByteArray stream = contactsWithNumbers(10, 10, 1110, 2, 202);
     const qsizetype entryAt = findRecord(stream, 0x0085);
     const QByteArray entry = stream.mid(entryAt, 4 + qFromLittleEndian<quint16>(stream.constData() + entryAt + 2));
     QByteArray copies;
@@ -298,8 +306,7 @@ QByteArray entriesNamingOneSheet()
 // The Workbook stream's last sector leads back to its first, and it says it fills the file.
 QByteArray loopingChain()
 {
-    const office::Sheet sheet = contacts(100000 / 2);
-    QByteArray file = office::compoundFile(QStringLiteral("Workbook"), office::biff8Workbook({{QStringLiteral("Sheet1"), &sheet}}));
+    QByteArray file = office::compoundFile(QStringLiteral("Workbook"), contactsWithNumbers(50000, 0, 0, 0, 0));
     const qsizetype directory = file.size() - 512;
     const quint32 sectors = (qFromLittleEndian<quint32>(file.constData() + directory + 128 + 120) + 511) / 512;
     qToLittleEndian(quint32(0), file.data() + (qsizetype(sectors) + 1) * 512 + 4 * (sectors - 1));
@@ -311,27 +318,7 @@ QByteArray loopingChain()
 // more of every row.
 QByteArray largeXls()
 {
-    office::Sheet sheet = contacts(65536);
-    sheet.set(1, 256, QStringLiteral("last column"));
-    QByteArray stream = office::biff8Workbook({{QStringLiteral("Sheet1"), &sheet}});
-    QByteArray numbers;
-    numbers.reserve(65536LL * 170 * 18);
-    QByteArray data(14, '\0');
-    for (int row = 0; row < 65536; ++row) {
-        for (int column = 2; column < 172; ++column) {
-            qToLittleEndian(quint16(row), data.data());
-            qToLittleEndian(quint16(column), data.data() + 2);
-            qToLittleEndian(quint16(15), data.data() + 4);
-            const double value = double(row) * column;
-            quint64 bits = 0;
-            std::memcpy(&bits, &value, sizeof bits);
-            qToLittleEndian(bits, data.data() + 6);
-            numbers += biffRecord(0x0203, data);
-        }
-    }
-    stream.insert(findRecord(stream, 0x023E), numbers);
-    numbers = QByteArray();
-    return office::compoundFile(QStringLiteral("Workbook"), stream);
+    return office::compoundFile(QStringLiteral("Workbook"), contactsWithNumbers(65536, 0, 65536, 2, 172));
 }
 
 // A shared-text table of millions of one-letter texts (a file of about 16 MB), of

@@ -21,12 +21,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 void PrintTo(const QString& text, std::ostream* os);
 
@@ -277,17 +279,13 @@ QByteArray bigStream()
     return office::biff8Workbook({{QStringLiteral("Contacts"), &sheet}});
 }
 
-// The process's address space now, from the kernel's own account.
+// The process's address space now: the first of the kernel's counts, in pages.
 qint64 addressSpace()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
-    }
-    return -1;
+    std::ifstream statm("/proc/self/statm");
+    qint64 pages = 0;
+    statm >> pages;
+    return pages * ::sysconf(_SC_PAGESIZE);
 }
 
 // The file was read into memory whole and its Workbook stream copied out of it:
