@@ -1,7 +1,9 @@
 #include "office/Biff8.h"
 
 #include "office/ColumnCells.h"
+#include "office/CompoundFile.h"
 #include "office/NumberFormats.h"
+#include "office/ReadMeter.h"
 #include "office/Workbook.h"
 
 #include <QHash>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -372,11 +375,15 @@ private:
     int at_ = 0;
 };
 
-// Walks records from a place in the stream. A sheet's records run from its BOF
-// to its own EOF; charts inside it bring BOF/EOF pairs of their own.
+// Walks records from a place in the stream, each counted as work done. A
+// sheet's records run from its BOF to its own EOF; charts inside it bring BOF/EOF
+// pairs of their own.
 class Records {
 public:
-    Records(const QByteArray& stream, qint64 at) : stream_(stream), at_(at) {}
+    Records(ByteSource& stream, qint64 at, ReadMeter& meter)
+        : stream_(stream), meter_(meter), at_(at), data_(kMaxRecordData, Qt::Uninitialized)
+    {
+    }
 
     // False after the EOF that ends the substream; a stream that ends before it is damaged.
     bool next()
@@ -385,12 +392,16 @@ public:
             return false;
         if (at_ + 4 > stream_.size())
             damagedRecord(kEof);
-        type = qFromLittleEndian<quint16>(stream_.constData() + at_);
-        size = qFromLittleEndian<quint16>(stream_.constData() + at_ + 2);
+        char head[4];
+        stream_.read(at_, head, 4);
+        type = qFromLittleEndian<quint16>(head);
+        size = qFromLittleEndian<quint16>(head + 2);
         if (size > kMaxRecordData || at_ + 4 + size > stream_.size())
             damagedRecord(type);
+        stream_.read(at_ + 4, data_.data(), size);
         start = at_;
         at_ += 4 + size;
+        meter_.advance(4 + size);
         if (type == kBof)
             ++depth_;
         else if (type == kEof && --depth_ <= 0)
@@ -398,11 +409,20 @@ public:
         return true;
     }
 
-    Fields fields() const { return Fields(type, stream_.constData() + start + 4, size); }
+    // The current record's data, until the next record is read.
+    Fields fields() const { return Fields(type, data_.constData(), size); }
     // The next record's type, without moving; 0 at the stream's end.
-    quint16 peek() const
+    quint16 peek() const { return typeAt(stream_, at_); }
+    // Where the current record ends.
+    qint64 end() const { return at_; }
+
+    static quint16 typeAt(ByteSource& stream, qint64 at)
     {
-        return at_ + 4 <= stream_.size() ? qFromLittleEndian<quint16>(stream_.constData() + at_) : 0;
+        if (at + 4 > stream.size())
+            return 0;
+        char type[2];
+        stream.read(at, type, 2);
+        return qFromLittleEndian<quint16>(type);
     }
 
     quint16 type = 0;
@@ -410,24 +430,23 @@ public:
     qint64 start = 0;
 
 private:
-    const QByteArray& stream_;
+    ByteSource& stream_;
+    ReadMeter& meter_;
     qint64 at_;
+    QByteArray data_;
     int depth_ = 0;
     bool done_ = false;
 };
 
-// The shared string table: its texts run on through CONTINUE records, and a
-// text's characters may continue in the next record after a flags byte of their own.
-struct SharedTexts {
-    std::vector<QString> texts;
-    quint32 references = 0;  // the count of cells naming them, as the table states it
-    quint32 unique = 0;
-};
-
-SharedTexts readStringTable(const QByteArray& stream, Records& records)
+// The shared texts the kept cells name, from the table at `at` up to text `last`,
+// the last one the sheet names (a table that ends before it is damaged). Its texts
+// run on through CONTINUE records, and a text's characters may continue in the next
+// record after a flags byte of their own.
+void readSharedTexts(ByteSource& stream, qint64 at, quint32 last, ColumnCells& cells, ReadMeter& meter)
 {
+    Records records(stream, at, meter);
+    records.next();
     struct Cursor {
-        const QByteArray& stream;
         Records& records;
         Fields current;
 
@@ -438,51 +457,67 @@ SharedTexts readStringTable(const QByteArray& stream, Records& records)
             current = records.fields();
             return true;
         }
-        quint8 u8()
+        void needData()
         {
             while (current.left() == 0) {
                 if (!nextRecord())
                     damagedRecord(kSst);
             }
+        }
+        quint8 u8()
+        {
+            needData();
             return current.u8();
         }
         quint16 u16() { return quint16(u8() | (u8() << 8)); }
         quint32 u32() { return quint32(u16()) | (quint32(u16()) << 16); }
         void skip(qint64 n)
         {
-            for (; n > 0; --n)
-                u8();
+            while (n > 0) {
+                needData();
+                const int k = int(std::min<qint64>(n, current.left()));
+                current.seek(current.size() - current.left() + k);
+                n -= k;
+            }
         }
-    } cursor{stream, records, records.fields()};
+    } cursor{records, records.fields()};
 
-    SharedTexts table;
-    std::vector<QString>& texts = table.texts;
-    table.references = cursor.u32();
-    const quint32 unique = table.unique = cursor.u32();
-    // A count larger than the table's bytes can hold is damage, not a reason to reserve.
-    texts.reserve(std::min<quint32>(unique, quint32(stream.size() / 3)));
-    for (quint32 i = 0; i < unique; ++i) {
-        if (cursor.current.left() == 0 && records.peek() != kContinue)
-            break;  // fewer texts than stated: keep those there are
+    cursor.u32();  // the count of cells naming the texts
+    const quint32 unique = cursor.u32();
+    const std::vector<quint32>& wanted = cells.sharedIndexes();
+    std::size_t next = 0;
+    for (quint32 i = 0;; ++i) {
+        // A cell names a text the table lacks.
+        if (i >= unique || (cursor.current.left() == 0 && records.peek() != kContinue))
+            damagedRecord(kLabelSst);
+        const bool keep = next < wanted.size() && wanted[next] == i;
         const quint16 length = cursor.u16();
         quint8 flags = cursor.u8();
         const quint16 runs = flags & 0x08 ? cursor.u16() : 0;
         const quint32 phonetic = flags & 0x04 ? cursor.u32() : 0;
         QString text;
-        text.reserve(length);
-        while (text.size() < length) {
+        if (keep)
+            text.reserve(length);
+        for (int n = 0; n < length;) {
             if (cursor.current.left() == 0) {
                 if (!cursor.nextRecord())
                     damagedRecord(kSst);
                 flags = cursor.current.u8();
                 continue;
             }
-            text.append(QChar(flags & 1 ? cursor.u16() : cursor.u8()));
+            const char16_t c = flags & 1 ? cursor.u16() : cursor.u8();
+            if (keep)
+                text.append(QChar(c));
+            ++n;
         }
         cursor.skip(qint64(runs) * 4 + phonetic);
-        texts.push_back(text);
+        if (keep) {
+            cells.setSharedText(i, text);
+            ++next;
+        }
+        if (i == last)
+            return;
     }
-    return table;
 }
 
 // An RK number: a 30-bit integer or the high bits of a double, perhaps divided by 100.
@@ -515,11 +550,15 @@ struct Globals {
     bool biff8 = true;
     bool date1904 = false;
     std::optional<QByteArray> codepage;  // of BIFF5 texts
-    SharedTexts strings;
+    // The shared string table: where it lies (read once the sheet has named its
+    // texts), and the counts it states.
+    std::optional<qint64> sstAt;
+    qint64 sstEnd = 0;
+    quint32 sstReferences = 0;  // the count of cells naming its texts
+    quint32 sstUnique = 0;
     std::vector<DateKind> cellFormats;  // by XF index
     QHash<int, DateKind> customFormats;
     struct Tab {
-        QString name;
         quint32 offset;
         quint8 kind;  // 0 worksheet, 1 macro sheet, 2 chart, 6 module
         bool worksheet() const { return kind == 0; }
@@ -528,10 +567,17 @@ struct Globals {
     int active = 0;
 };
 
-Globals readGlobals(const QByteArray& stream, qint64* end)
+[[noreturn]] void tooMany(int most, const char* what)
+{
+    throw Error(QStringLiteral("The .xls workbook cannot be read: it lists more than %1 %2.")
+                    .arg(most)
+                    .arg(QLatin1String(what)));
+}
+
+Globals readGlobals(ByteSource& stream, qint64* end, ReadMeter& meter)
 {
     Globals g;
-    Records records(stream, 0);
+    Records records(stream, 0, meter);
     if (!records.next() || records.type != kBof)
         throw Error(QStringLiteral("The .xls workbook cannot be read: it holds no workbook."));
     Fields bof = records.fields();
@@ -564,26 +610,39 @@ Globals readGlobals(const QByteArray& stream, qint64* end)
             break;
         }
         case kXf:
+            if (xfFormats.size() == std::size_t(kMaxCellFormats))
+                tooMany(kMaxCellFormats, "cell formats");
             f.u16();
             xfFormats.push_back(f.u16());
             break;
         case kBoundSheet: {
+            if (g.tabs.size() == std::size_t(kMaxSheets))
+                tooMany(kMaxSheets, "sheets");
             const quint32 offset = f.u32();
             f.u8();
             const quint8 kind = f.u8();
-            g.tabs.push_back({f.text(1, g.biff8, g.codepage ? &*g.codepage : nullptr), offset, kind});
+            f.text(1, g.biff8, g.codepage ? &*g.codepage : nullptr);  // its name, which nothing needs
+            g.tabs.push_back({offset, kind});
             break;
         }
         case kSst:
-            if (g.biff8)
-                g.strings = readStringTable(stream, records);
+            if (g.biff8) {
+                g.sstAt = records.start;
+                g.sstEnd = records.end();
+                g.sstReferences = f.u32();
+                g.sstUnique = f.u32();
+            }
+            break;
+        case kContinue:
+            if (g.sstAt && records.start == g.sstEnd)
+                g.sstEnd = records.end();
             break;
         default: break;
         }
     }
     for (const int id : xfFormats)
         g.cellFormats.push_back(g.customFormats.contains(id) ? g.customFormats.value(id) : builtInKind(id));
-    *end = records.start + 4 + records.size;
+    *end = records.end();
     return g;
 }
 
@@ -596,7 +655,7 @@ struct Substream {
 
 // Walks a tab's substream from its BOF to its EOF: its BOF must say the kind of
 // sheet the tab says, and the substream must be whole.
-Substream checkSubstream(const QByteArray& stream, const Globals::Tab& tab)
+Substream checkSubstream(ByteSource& stream, const Globals::Tab& tab, ReadMeter& meter)
 {
     quint16 expected = 0;
     switch (tab.kind) {
@@ -606,7 +665,7 @@ Substream checkSubstream(const QByteArray& stream, const Globals::Tab& tab)
     case 6: expected = 0x0006; break;
     default: damagedRecord(kBoundSheet);
     }
-    Records records(stream, tab.offset);
+    Records records(stream, tab.offset, meter);
     if (!records.next() || records.type != kBof)
         damagedRecord(kBoundSheet);
     Fields bof = records.fields();
@@ -623,35 +682,52 @@ Substream checkSubstream(const QByteArray& stream, const Globals::Tab& tab)
             found.selected = flags & 0x0200;
         }
         found.sharedTextCells += records.type == kLabelSst ? 1 : 0;
-        found.end = records.start + 4 + records.size;
     }
+    found.end = records.end();
     return found;
 }
+
+struct ActiveTab {
+    const Globals::Tab* tab;
+    qint64 end;  // of its substream
+};
 
 // Checks what can be checked across the substreams, and returns the sheet shown
 // when the workbook was saved: the one its window names, unless another sheet
 // says it is the one shown (then the file contradicts itself). A window that names
 // no worksheet leaves the one that says it is shown, else the first.
-const Globals::Tab* activeTab(const QByteArray& stream, const Globals& g, qint64 globalsEnd)
+ActiveTab activeTab(ByteSource& stream, const Globals& g, qint64 globalsEnd, ReadMeter& meter)
 {
-    std::vector<Substream> substreams;
-    for (const Globals::Tab& tab : g.tabs)
-        substreams.push_back(checkSubstream(stream, tab));
+    // Each substream is walked once, in the order they lie: two entries naming
+    // one sheet, or a sheet that begins inside another, are damage.
+    std::vector<std::size_t> byOffset(g.tabs.size());
+    std::iota(byOffset.begin(), byOffset.end(), std::size_t(0));
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [&](std::size_t a, std::size_t b) { return g.tabs[a].offset < g.tabs[b].offset; });
+    std::vector<Substream> substreams(g.tabs.size());
+    qint64 end = globalsEnd;
+    for (const std::size_t i : byOffset) {
+        if (g.tabs[i].offset < end)
+            damagedRecord(kBoundSheet);
+        substreams[i] = checkSubstream(stream, g.tabs[i], meter);
+        end = substreams[i].end;
+    }
 
     // Every sheet that follows the globals is listed by them: a lost entry would hide a sheet.
-    for (qint64 at = globalsEnd; at + 4 <= stream.size() && qFromLittleEndian<quint16>(stream.constData() + at) == kBof;) {
-        const auto listed = std::find_if(g.tabs.begin(), g.tabs.end(), [at](const Globals::Tab& t) { return t.offset == at; });
-        if (listed == g.tabs.end())
+    for (qint64 at = globalsEnd; Records::typeAt(stream, at) == kBof;) {
+        const auto listed = std::lower_bound(byOffset.begin(), byOffset.end(), at,
+                                             [&](std::size_t i, qint64 offset) { return g.tabs[i].offset < offset; });
+        if (listed == byOffset.end() || g.tabs[*listed].offset != at)
             damagedRecord(kBoundSheet);
-        at = substreams[std::size_t(listed - g.tabs.begin())].end;
+        at = substreams[*listed].end;
     }
     // The shared-text table states how many cells name its texts; a cell record lost
     // to damage leaves one fewer. (Some writers state the number of texts instead.)
     quint32 sharedTextCells = 0;
     for (const Substream& s : substreams)
         sharedTextCells += s.sharedTextCells;
-    const quint32 stated = g.strings.references;
-    if (g.biff8 && stated != 0 && sharedTextCells != stated && !(stated == g.strings.unique && sharedTextCells > stated))
+    const quint32 stated = g.sstReferences;
+    if (g.biff8 && stated != 0 && sharedTextCells != stated && !(stated == g.sstUnique && sharedTextCells > stated))
         damagedRecord(kSst);
 
     // The sheet in the window; writers that do not mark it mark it selected.
@@ -665,16 +741,17 @@ const Globals::Tab* activeTab(const QByteArray& stream, const Globals& g, qint64
         if (worksheetShown(i))
             saysShown = saysShown ? saysShown : i;
     }
+    const auto chosen = [&](std::size_t i) { return ActiveTab{&g.tabs[i], substreams[i].end}; };
     if (g.active >= 0 && std::size_t(g.active) < g.tabs.size() && g.tabs[std::size_t(g.active)].worksheet()) {
         if (saysShown && !shown[std::size_t(g.active)])
             damagedRecord(kWindow1);
-        return &g.tabs[std::size_t(g.active)];
+        return chosen(std::size_t(g.active));
     }
     if (saysShown)
-        return &g.tabs[*saysShown];
-    for (const Globals::Tab& tab : g.tabs) {
-        if (tab.worksheet())
-            return &tab;
+        return chosen(*saysShown);
+    for (std::size_t i = 0; i < g.tabs.size(); ++i) {
+        if (g.tabs[i].worksheet())
+            return chosen(i);
     }
     throw Error(QStringLiteral("The .xls workbook cannot be read: it holds no worksheet."));
 }
@@ -693,11 +770,15 @@ struct Bounds {
 
 }  // namespace
 
-void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
+void biffActiveSheet(ByteSource& stream, ColumnCells& cells, ReadMeter& meter)
 {
+    // The stream is walked once whole; the active sheet and the shared texts, at most as much again.
+    meter.setTotal(meter.done() + 2 * stream.size());
     qint64 globalsEnd = 0;
-    const Globals g = readGlobals(stream, &globalsEnd);
-    const Globals::Tab* tab = activeTab(stream, g, globalsEnd);
+    const Globals g = readGlobals(stream, &globalsEnd, meter);
+    const ActiveTab active = activeTab(stream, g, globalsEnd, meter);
+    const Globals::Tab* tab = active.tab;
+    meter.setTotal(meter.done() + (active.end - tab->offset) + (g.sstAt ? g.sstEnd - *g.sstAt : 0));
 
     // A cell outside the sheet's stated size, or a second cell at one place, is damage.
     std::optional<Bounds> bounds;
@@ -727,7 +808,10 @@ void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
         return kind == DateKind::None ? numberText(value) : dateText(value, kind, g.date1904);
     };
 
-    Records records(stream, tab->offset);
+    // The last shared text a cell of the sheet names, in any column.
+    std::optional<quint32> lastShared;
+
+    Records records(stream, tab->offset, meter);
     if (!records.next() || records.type != kBof)
         damagedRecord(records.type);
     // A formula whose text result comes in the next record.
@@ -769,10 +853,11 @@ void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
             f.u16();
             const quint32 index = f.u32();
             ended(f);
-            if (index >= g.strings.texts.size())
+            if (!g.sstAt)
                 damagedRecord(type);
             place(row, column);
-            put(row, column, g.strings.texts[index]);
+            lastShared = std::max(lastShared.value_or(0), index);
+            cells.setShared(row + 1, column + 1, index);
             break;
         }
         case kLabel:
@@ -869,6 +954,15 @@ void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
         default: break;
         }
     }
+    if (lastShared)
+        readSharedTexts(stream, *g.sstAt, *lastShared, cells, meter);
+}
+
+void biffActiveSheet(const QByteArray& stream, ColumnCells& cells)
+{
+    MemorySource source(stream);
+    ReadMeter meter;
+    biffActiveSheet(source, cells, meter);
 }
 
 }  // namespace office

@@ -26,11 +26,15 @@ struct NamedSheet {
 // shown first. Throws office::Error when a sheet is larger than BIFF8 allows.
 QByteArray biff8Workbook(const std::vector<NamedSheet>& sheets, int active = 0);
 
+class ByteSource;
 class ColumnCells;
+class ReadMeter;
 
 // The cells of the sheet the workbook marks active (else its first worksheet),
 // those of the columns `cells` wants, as texts: numbers as a sheet shows them,
-// dates as yyyy-MM-dd, the cached results of formulas. A damaged stream throws office::Error.
+// dates as yyyy-MM-dd, the cached results of formulas. A damaged stream throws
+// office::Error. The stream is read a record at a time, each counted by `meter`.
+void biffActiveSheet(ByteSource& stream, ColumnCells& cells, ReadMeter& meter);
 void biffActiveSheet(const QByteArray& stream, ColumnCells& cells);
 
 }  // namespace office

@@ -14,10 +14,17 @@ namespace {
 // characters, three bytes each at most) always fits one.
 constexpr qint64 kBlockBytes = 1024 * 1024;
 
+[[noreturn]] void twoCellsAt(int row, int column)
+{
+    throw Error(QStringLiteral("The workbook cannot be read: it is damaged (two cells at %1%2).")
+                    .arg(columnLetters(column))
+                    .arg(row));
+}
+
 }  // namespace
 
 ColumnCells::ColumnCells(std::vector<int> columns, qint64 maxTextBytes)
-    : columns_(std::move(columns)), maxTextBytes_(maxTextBytes)
+    : columns_(std::move(columns)), placed_(columns_.size()), maxTextBytes_(maxTextBytes)
 {
 }
 
@@ -60,12 +67,29 @@ QString ColumnCells::textOf(const TextRef& ref) const
     return QString::fromUtf8(blocks_[ref.at / kBlockBytes].get() + ref.at % kBlockBytes, qsizetype(ref.bytes));
 }
 
+void ColumnCells::place(int row, int column)
+{
+    if (columns_.empty())
+        return;  // every column: finish() finds two cells at one place among those kept
+    const auto at = std::find(columns_.begin(), columns_.end(), column);
+    std::vector<quint64>& rows = placed_[std::size_t(at - columns_.begin())];
+    const std::size_t word = std::size_t(row) / 64;
+    const quint64 bit = quint64(1) << (row % 64);
+    if (word >= rows.size())
+        rows.resize(word + 1);
+    if (rows[word] & bit)
+        twoCellsAt(row, column);
+    rows[word] |= bit;
+}
+
 void ColumnCells::setText(int row, int column, QStringView text)
 {
     if (!wants(column))
         return;
-    // An emptied cell is kept too: it replaces what came before it at its place.
-    texts_.push_back(text.isEmpty() ? TextRef{} : keep(text));
+    place(row, column);
+    if (text.isEmpty())
+        return;
+    texts_.push_back(keep(text));
     cells_.push_back(Cell{quint32(row), quint16(column), false, quint32(texts_.size() - 1)});
     settled_ = false;
 }
@@ -74,6 +98,7 @@ void ColumnCells::setShared(int row, int column, quint32 index)
 {
     if (!wants(column))
         return;
+    place(row, column);
     cells_.push_back(Cell{quint32(row), quint16(column), true, index});
     settled_ = false;
     sharedListed_ = false;
@@ -120,17 +145,19 @@ void ColumnCells::settle() const
 {
     if (settled_)
         return;
-    const auto place = [](const Cell& a, const Cell& b) { return std::tie(a.row, a.column) < std::tie(b.row, b.column); };
-    std::stable_sort(cells_.begin(), cells_.end(), place);
-    // Of several cells at one place the last read stands.
-    std::deque<Cell> unique;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (i + 1 < cells_.size() && !place(cells_[i], cells_[i + 1]))
-            continue;
-        unique.push_back(cells_[i]);
-    }
-    cells_.swap(unique);
+    std::stable_sort(cells_.begin(), cells_.end(),
+                     [](const Cell& a, const Cell& b) { return std::tie(a.row, a.column) < std::tie(b.row, b.column); });
     settled_ = true;
+}
+
+void ColumnCells::finish()
+{
+    settle();
+    const auto same = std::adjacent_find(cells_.begin(), cells_.end(), [](const Cell& a, const Cell& b) {
+        return a.row == b.row && a.column == b.column;
+    });
+    if (same != cells_.end())
+        twoCellsAt(int(same->row), int(same->column));
 }
 
 QString ColumnCells::cell(int row, int column) const

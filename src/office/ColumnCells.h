@@ -4,7 +4,9 @@
 // columns of what may be a million rows. Texts are kept once each as UTF-8, a
 // shared text once however many cells name it, and their total is bounded, so a
 // small workbook made to unpack into far more than it holds is refused with a
-// clear reason instead of taking all the memory there is.
+// clear reason instead of taking all the memory there is. Empty cells take
+// nothing, and no place holds two cells, so what is kept never outgrows a
+// sheet's columns, however often a file repeats a cell.
 
 #include "office/Sheet.h"
 
@@ -23,7 +25,8 @@ public:
     // The most text kept, as UTF-8: a million rows of long names fit well.
     static constexpr qint64 kMaxTextBytes = 128LL * 1024 * 1024;
 
-    // Keeps the cells of `columns` (from 1), or of every column when there are none.
+    // Keeps the cells of `columns` (from 1; a few: each costs a bit per row of
+    // the sheet), or of every column when there are none.
     explicit ColumnCells(std::vector<int> columns = {}, qint64 maxTextBytes = kMaxTextBytes);
     ColumnCells(ColumnCells&&) noexcept;
     ColumnCells& operator=(ColumnCells&&) noexcept;
@@ -31,8 +34,9 @@ public:
 
     bool wants(int column) const;
 
-    // A cell of a wanted column; a later cell of the same place replaces it, as
-    // in a sheet. An empty text empties the cell. Throws office::Error past the bound.
+    // A cell of a wanted column; an empty text is a cell with nothing in it.
+    // Throws office::Error past the bound, and for a second cell at a place
+    // (no writer puts two there: the file is damaged).
     void setText(int row, int column, QStringView text);
     // A cell whose text is shared text number `index`, given later to setSharedText.
     void setShared(int row, int column, quint32 index);
@@ -42,6 +46,10 @@ public:
     // The text of one of sharedIndexes(); the first missing one, once all given.
     void setSharedText(quint32 index, QStringView text);
     std::optional<quint32> missingShared() const;
+
+    // The end of the read: throws office::Error when two cells of a sheet read
+    // whole shared a place.
+    void finish();
 
     // After reading.
     QString cell(int row, int column) const;
@@ -64,13 +72,16 @@ private:
 
     TextRef keep(QStringView text);
     QString textOf(const TextRef& ref) const;
+    void place(int row, int column);
     void settle() const;
 
     std::vector<int> columns_;
+    // The places that held a cell, a bit per row for each of columns_.
+    std::vector<std::vector<quint64>> placed_;
     qint64 maxTextBytes_;
     qint64 kept_ = 0;
     int cut_ = 0;
-    // Cells in the order read until settled: then sorted by place, later duplicates kept.
+    // Cells in the order read until settled: then sorted by place.
     mutable std::deque<Cell> cells_;
     mutable bool settled_ = true;
     std::deque<TextRef> texts_;

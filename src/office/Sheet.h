@@ -14,6 +14,10 @@ inline constexpr int kMaxRows = 1048576;
 inline constexpr int kMaxColumns = 16384;
 // The longest text a cell holds.
 inline constexpr int kMaxCellText = 32767;
+// The most sheets a workbook lists (.xls numbers them in 16 bits), and the most
+// cell formats a spreadsheet program lets one hold.
+inline constexpr int kMaxSheets = 65535;
+inline constexpr int kMaxCellFormats = 65490;
 
 class Sheet {
 public:

@@ -1,7 +1,7 @@
 #include "office/Workbook.h"
 
 #include "office/ColumnCells.h"
-#include "office/ReadProgress.h"
+#include "office/ReadMeter.h"
 #include "office/XlsFile.h"
 #include "office/XlsxFile.h"
 
@@ -94,14 +94,29 @@ QString numberText(double value)
         return QStringLiteral("0");  // also for -0
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    QString text = QString::number(value, 'g', 15);
-    text.replace(QLatin1Char('e'), QLatin1Char('E'));
-    return text;
+    // Fifteen significant digits, as a sheet keeps them, written out without an exponent.
+    const QString text = QString::number(value, 'g', 15);
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return text;
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QStringView mantissa = QStringView(text).sliced(negative, e - negative);
+    QString digits = mantissa.toString().remove(QLatin1Char('.'));
+    const qsizetype point = mantissa.indexOf(QLatin1Char('.'));
+    // Where the decimal point falls among the digits.
+    const qsizetype at = (point < 0 ? mantissa.size() : point) + QStringView(text).sliced(e + 1).toInt();
+    if (at <= 0)
+        digits = QStringLiteral("0.") + QString(-at, QLatin1Char('0')) + digits;
+    else if (at >= digits.size())
+        digits += QString(at - digits.size(), QLatin1Char('0'));
+    else
+        digits.insert(at, QLatin1Char('.'));
+    return negative ? QLatin1Char('-') + digits : digits;
 }
 
 namespace {
 
-void readActiveSheet(const QString& path, ColumnCells& cells)
+void readActiveSheet(const QString& path, ColumnCells& cells, ReadMeter& meter)
 {
     // A FIFO or a device would block or never end.
     if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
@@ -112,11 +127,14 @@ void readActiveSheet(const QString& path, ColumnCells& cells)
     const QByteArray head = file.read(8);
     file.close();
     if (head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")))
-        readXls(path, cells);
+        readXls(path, cells, meter);
     else if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
-        readXlsx(path, cells);
+        readXlsx(path, cells, meter);
     else
         throw Error(QStringLiteral("The file is not an Excel workbook."));
+    meter.check();
+    cells.finish();
+    meter.finish();
 }
 
 }  // namespace
@@ -124,16 +142,17 @@ void readActiveSheet(const QString& path, ColumnCells& cells)
 Workbook Workbook::open(const QString& path)
 {
     ColumnCells cells;
-    readActiveSheet(path, cells);
+    ReadMeter meter;
+    readActiveSheet(path, cells, meter);
     return Workbook(cells.toSheet());
 }
 
 ColumnCells readColumns(const QString& path, const std::vector<int>& columns, ReadProgress* progress)
 {
-    if (progress && progress->cancelled)
-        throw ReadCancelled();
+    ReadMeter meter(progress);
+    meter.check();
     ColumnCells cells(columns);
-    readActiveSheet(path, cells);
+    readActiveSheet(path, cells, meter);
     return cells;
 }
 

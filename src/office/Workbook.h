@@ -32,8 +32,9 @@ QString columnLetters(int column);
 // Column letters and a row number ("AA7"); nullopt when it names no cell.
 std::optional<CellRef> parseCellRef(QStringView ref);
 
-// A number as a cell of general format shows it: whole numbers in full
-// (9876543210, never 9.87654321E+9), others with up to 15 significant digits.
+// A number as a plain decimal, never with an exponent: whole numbers below 10^15
+// in full (9876543210, never 9.87654321E+9), others with up to 15 significant
+// digits, as a sheet keeps them (1e308 is a 1 and 308 zeros, 1.5e-7 is 0.00000015).
 QString numberText(double value);
 
 struct ReadProgress;

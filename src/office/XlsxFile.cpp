@@ -3,6 +3,7 @@
 #include "office/BoundedXml.h"
 #include "office/ColumnCells.h"
 #include "office/NumberFormats.h"
+#include "office/ReadMeter.h"
 #include "office/Workbook.h"
 #include "office/ZipArchive.h"
 
@@ -17,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -34,28 +36,42 @@ bool isAsciiHexDigit(QChar c)
 // What a part may unpack to: generous for a sheet of a million rows, small
 // against a zip bomb.
 constexpr qint64 kMaxPartBytes = 256LL * 1024 * 1024;
+// A part relates to its sheets and a few parts more.
+constexpr qint64 kMaxRelationships = 2LL * kMaxSheets;
+// Far longer than the ids writers give ("rId7").
+constexpr qsizetype kMaxIdLength = 255;
+// Far more number formats than a spreadsheet program lets a workbook have.
+constexpr qsizetype kMaxCustomFormats = 65536;
 
 [[noreturn]] void damaged(const QString& part, const QString& why)
 {
     throw Error(QStringLiteral("The .xlsx workbook cannot be read: %1 (%2).").arg(why, part));
 }
 
+// The open package and the read's meter.
+struct Package {
+    const ZipArchive& zip;
+    ReadMeter& meter;
+};
+
 // One XML part of the package, read as a stream.
 class Part {
 public:
-    Part(const ZipArchive& zip, const QString& name) : name_(name)
+    Part(const Package& package, const QString& name) : meter_(package.meter), name_(name)
     {
-        if (std::unique_ptr<QIODevice> entry = zip.open(name, kMaxPartBytes)) {
+        if (std::unique_ptr<QIODevice> entry = package.zip.open(name, kMaxPartBytes)) {
             device_ = std::make_unique<BoundedXml>(std::move(entry));
             xml.setDevice(device_.get());
         }
     }
 
     bool exists() const { return device_ != nullptr; }
+    const QString& name() const { return name_; }
 
-    // Call after reading: a device or XML error throws.
+    // Call after reading: a cancelled read, a device or an XML error throws.
     void check() const
     {
+        meter_.check();
         if (!xml.hasError())
             return;
         if (!device_->errorString().isEmpty() && device_->errorString() != QLatin1String("Unknown error"))
@@ -66,6 +82,7 @@ public:
     QXmlStreamReader xml;
 
 private:
+    ReadMeter& meter_;
     QString name_;
     std::unique_ptr<QIODevice> device_;
 };
@@ -134,11 +151,6 @@ QString escapeLookalikes(const QString& text)
     return out;
 }
 
-struct Relationship {
-    QString type;
-    QString target;  // the part's name in the package
-};
-
 QString folderOf(const QString& part)
 {
     const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
@@ -150,36 +162,31 @@ QString relsOf(const QString& part)
     return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
 }
 
-QHash<QString, Relationship> readRelationships(const ZipArchive& zip, const QString& source)
+// Hands each relationship of `source` to a part inside the package to `keep`
+// (id, type, the part's name), in the order listed; `keep` holds on to what it needs.
+template <class Keep>
+void readRelationships(const Package& package, const QString& source, Keep&& keep)
 {
-    QHash<QString, Relationship> rels;
-    Part part(zip, relsOf(source));
+    Part part(package, relsOf(source));
     if (!part.exists())
-        return rels;
+        return;
+    qint64 count = 0;
     while (!part.xml.atEnd()) {
         if (part.xml.readNext() != QXmlStreamReader::StartElement || part.xml.name() != QLatin1String("Relationship"))
             continue;
-        if (attribute(part.xml.attributes(), QLatin1String("TargetMode")) == QLatin1String("External"))
+        if (++count > kMaxRelationships)
+            damaged(part.name(), QStringLiteral("it lists more than %1 relationships").arg(kMaxRelationships));
+        const QXmlStreamAttributes attributes = part.xml.attributes();
+        if (attribute(attributes, QLatin1String("TargetMode")) == QLatin1String("External"))
             continue;
-        QString target = attribute(part.xml.attributes(), QLatin1String("Target")).toString();
+        QString target = attribute(attributes, QLatin1String("Target")).toString();
         target = target.startsWith(QLatin1Char('/')) ? target.mid(1) : folderOf(source) + target;
         target = QDir::cleanPath(target);
         if (target.startsWith(QLatin1String("../")))
             continue;
-        rels.insert(attribute(part.xml.attributes(), QLatin1String("Id")).toString(),
-                    Relationship{attribute(part.xml.attributes(), QLatin1String("Type")).toString(), target});
+        keep(attribute(attributes, QLatin1String("Id")), attribute(attributes, QLatin1String("Type")), target);
     }
     part.check();
-    return rels;
-}
-
-QString findTarget(const QHash<QString, Relationship>& rels, QLatin1StringView typeEnd)
-{
-    for (const Relationship& r : rels) {
-        if (r.type.endsWith(typeEnd))
-            return r.target;
-    }
-    return QString();
 }
 
 struct WorkbookInfo {
@@ -188,10 +195,10 @@ struct WorkbookInfo {
     bool date1904 = false;
 };
 
-WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
+WorkbookInfo readWorkbook(const Package& package, const QString& name)
 {
     WorkbookInfo info;
-    Part part(zip, name);
+    Part part(package, name);
     if (!part.exists())
         damaged(name, QStringLiteral("the workbook part is missing"));
     bool sawView = false;
@@ -200,7 +207,12 @@ WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
             continue;
         const QStringView element = part.xml.name();
         if (element == QLatin1String("sheet")) {
-            info.sheetIds.push_back(relationshipId(part.xml).toString());
+            if (info.sheetIds.size() == std::size_t(kMaxSheets))
+                damaged(name, QStringLiteral("it lists more than %1 sheets").arg(kMaxSheets));
+            const QStringView id = relationshipId(part.xml);
+            if (id.size() > kMaxIdLength)
+                damaged(name, QStringLiteral("a sheet's relationship id is longer than %1 characters").arg(kMaxIdLength));
+            info.sheetIds.push_back(id.toString());
         } else if (element == QLatin1String("workbookView") && !sawView) {
             sawView = true;
             info.activeTab = attribute(part.xml.attributes(), QLatin1String("activeTab")).toInt();
@@ -211,6 +223,47 @@ WorkbookInfo readWorkbook(const ZipArchive& zip, const QString& name)
     }
     part.check();
     return info;
+}
+
+// The parts of the workbook the import reads, from its relationships.
+struct WorkbookParts {
+    QString sheet;  // the active worksheet, else the first
+    QString styles;
+    QString sharedStrings;
+};
+
+WorkbookParts readWorkbookParts(const Package& package, const QString& workbook, const WorkbookInfo& info)
+{
+    // The tab of each sheet's relationship id: the first tab that names it.
+    QHash<QString, int> tabOf;
+    tabOf.reserve(qsizetype(info.sheetIds.size()));
+    for (std::size_t i = 0; i < info.sheetIds.size(); ++i) {
+        if (!tabOf.contains(info.sheetIds[i]))
+            tabOf.insert(info.sheetIds[i], int(i));
+    }
+    WorkbookParts parts;
+    QString active;
+    QString first;
+    int firstTab = std::numeric_limits<int>::max();
+    readRelationships(package, workbook, [&](QStringView id, QStringView type, const QString& target) {
+        if (type.endsWith(QLatin1String("/worksheet"))) {
+            const auto tab = tabOf.constFind(id.toString());
+            if (tab == tabOf.cend())
+                return;
+            if (*tab == info.activeTab && active.isEmpty())
+                active = target;
+            if (*tab < firstTab) {
+                firstTab = *tab;
+                first = target;
+            }
+        } else if (type.endsWith(QLatin1String("/styles")) && parts.styles.isEmpty()) {
+            parts.styles = target;
+        } else if (type.endsWith(QLatin1String("/sharedStrings")) && parts.sharedStrings.isEmpty()) {
+            parts.sharedStrings = target;
+        }
+    });
+    parts.sheet = active.isEmpty() ? first : active;
+    return parts;
 }
 
 // The text of a string element (shared or inline): its runs joined, without the
@@ -242,13 +295,13 @@ QString richText(QXmlStreamReader& xml, QLatin1StringView element)
 
 // The shared texts the cells named, read in one pass that builds no other text
 // and ends once the last one named has come.
-void readSharedStrings(const ZipArchive& zip, const QString& name, ColumnCells& cells)
+void readSharedStrings(const Package& package, const QString& name, ColumnCells& cells)
 {
     const std::vector<quint32>& wanted = cells.sharedIndexes();
     if (wanted.empty())
         return;
     if (!name.isEmpty()) {
-        Part part(zip, name);
+        Part part(package, name);
         std::size_t next = 0;
         quint32 index = 0;
         while (part.exists() && next < wanted.size() && !part.xml.atEnd()) {
@@ -273,14 +326,12 @@ void readSharedStrings(const ZipArchive& zip, const QString& name, ColumnCells& 
 }
 
 // The date kind of each cell format, by its index.
-std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
+std::vector<DateKind> readStyles(const Package& package, const QString& name)
 {
-    // Far more number formats than a spreadsheet program lets a workbook have.
-    constexpr qsizetype kMaxCustomFormats = 65536;
     std::vector<DateKind> kinds;
     if (name.isEmpty())
         return kinds;
-    Part part(zip, name);
+    Part part(package, name);
     if (!part.exists())
         return kinds;
     QHash<int, DateKind> custom;
@@ -300,6 +351,8 @@ std::vector<DateKind> readStyles(const ZipArchive& zip, const QString& name)
         } else if (element == QLatin1String("cellXfs")) {
             inCellFormats = true;
         } else if (element == QLatin1String("xf") && inCellFormats) {
+            if (kinds.size() == std::size_t(kMaxCellFormats))
+                damaged(name, QStringLiteral("it holds more than %1 cell formats").arg(kMaxCellFormats));
             const int id = attribute(part.xml.attributes(), QLatin1String("numFmtId")).toInt();
             kinds.push_back(custom.contains(id) ? custom.value(id) : builtInKind(id));
         }
@@ -338,13 +391,39 @@ QString cellValue(QStringView type, const QString& value, int style, const Sheet
     return kind == DateKind::None ? numberText(number) : dateText(number, kind, context.date1904);
 }
 
+// The places of the cells of one row as they come: no place holds two cells.
+class RowPlaces {
+public:
+    // False when the place already held a cell.
+    bool take(int row, int column)
+    {
+        if (row != row_) {
+            for (const quint16 c : taken_)
+                seen_.reset(c);
+            taken_.clear();
+            row_ = row;
+        }
+        if (seen_.test(std::size_t(column)))
+            return false;
+        seen_.set(std::size_t(column));
+        taken_.push_back(quint16(column));
+        return true;
+    }
+
+private:
+    int row_ = 0;
+    std::bitset<kMaxColumns + 1> seen_;
+    std::vector<quint16> taken_;
+};
+
 // Streams the sheet; only the cells of the wanted columns are read into texts.
-void readWorksheet(const ZipArchive& zip, const QString& name, const SheetContext& context, ColumnCells& cells)
+void readWorksheet(const Package& package, const QString& name, const SheetContext& context, ColumnCells& cells)
 {
-    Part part(zip, name);
+    Part part(package, name);
     if (!part.exists())
         damaged(name, QStringLiteral("the sheet is missing"));
     QXmlStreamReader& xml = part.xml;
+    RowPlaces places;
     int row = 0;
     int column = 0;
     while (!xml.atEnd()) {
@@ -353,23 +432,32 @@ void readWorksheet(const ZipArchive& zip, const QString& name, const SheetContex
         const QXmlStreamAttributes attributes = xml.attributes();
         if (xml.name() == QLatin1String("row")) {
             // A row without its number follows the one before.
-            bool ok = false;
-            const int r = attribute(attributes, QLatin1String("r")).toInt(&ok);
-            row = ok ? r : row + 1;
+            const QStringView number = attribute(attributes, QLatin1String("r"));
+            bool ok = number.isEmpty();
+            row = number.isEmpty() ? row + 1 : number.toInt(&ok);
+            if (!ok || row < 1 || row > kMaxRows)
+                damaged(name, QStringLiteral("a row lies outside the %1 rows of a sheet").arg(kMaxRows));
             column = 0;
             continue;
         }
         if (xml.name() != QLatin1String("c"))
             continue;
-        const std::optional<CellRef> ref = parseCellRef(attribute(attributes, QLatin1String("r")));
-        if (ref) {
+        // A cell without its place follows the one before; a place that is no cell of a sheet is damage.
+        const QStringView at = attribute(attributes, QLatin1String("r"));
+        if (!at.isEmpty()) {
+            const std::optional<CellRef> ref = parseCellRef(at);
+            if (!ref)
+                damaged(name, QStringLiteral("a cell's place \"%1\" is no cell of a sheet").arg(at.left(20)));
             row = ref->row;
             column = ref->column;
         } else {
             row = std::max(row, 1);
-            ++column;
+            if (++column > kMaxColumns)
+                damaged(name, QStringLiteral("a row holds more than the %1 columns of a sheet").arg(kMaxColumns));
         }
-        if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns || !cells.wants(column)) {
+        if (!places.take(row, column))
+            damaged(name, QStringLiteral("it holds two cells at %1%2").arg(columnLetters(column)).arg(row));
+        if (!cells.wants(column)) {
             xml.skipCurrentElement();
             continue;
         }
@@ -400,31 +488,30 @@ void readWorksheet(const ZipArchive& zip, const QString& name, const SheetContex
 
 }  // namespace
 
-void readXlsx(const QString& path, ColumnCells& cells)
+void readXlsx(const QString& path, ColumnCells& cells, ReadMeter& meter)
 {
-    const ZipArchive zip(path);
-    QString workbookName = findTarget(readRelationships(zip, QString()), QLatin1String("/officeDocument"));
+    const ZipArchive zip(path, &meter);
+    const Package package{zip, meter};
+    // Until the parts to read are known, every part counts as work to do.
+    meter.setTotal(zip.declaredSizes(kMaxPartBytes));
+    QString workbookName;
+    readRelationships(package, QString(), [&](QStringView, QStringView type, const QString& target) {
+        if (workbookName.isEmpty() && type.endsWith(QLatin1String("/officeDocument")))
+            workbookName = target;
+    });
     if (workbookName.isEmpty())
         workbookName = QStringLiteral("xl/workbook.xml");
-    const WorkbookInfo info = readWorkbook(zip, workbookName);
-    const QHash<QString, Relationship> rels = readRelationships(zip, workbookName);
-
-    const auto worksheet = [&](const QString& id) {
-        const Relationship r = rels.value(id);
-        return r.type.endsWith(QLatin1String("/worksheet")) ? r.target : QString();
-    };
-    QString sheetName;
-    if (info.activeTab >= 0 && std::size_t(info.activeTab) < info.sheetIds.size())
-        sheetName = worksheet(info.sheetIds[std::size_t(info.activeTab)]);
-    for (std::size_t i = 0; sheetName.isEmpty() && i < info.sheetIds.size(); ++i)
-        sheetName = worksheet(info.sheetIds[i]);
-    if (sheetName.isEmpty())
+    const WorkbookInfo info = readWorkbook(package, workbookName);
+    const WorkbookParts parts = readWorkbookParts(package, workbookName, info);
+    if (parts.sheet.isEmpty())
         damaged(workbookName, QStringLiteral("the workbook has no worksheet"));
 
+    meter.setTotal(meter.done() + zip.declaredSize(parts.styles, kMaxPartBytes) +
+                   zip.declaredSize(parts.sheet, kMaxPartBytes) + zip.declaredSize(parts.sharedStrings, kMaxPartBytes));
     // The sheet first: only the shared texts its wanted cells name are read after it.
-    const std::vector<DateKind> styles = readStyles(zip, findTarget(rels, QLatin1String("/styles")));
-    readWorksheet(zip, sheetName, SheetContext{styles, info.date1904}, cells);
-    readSharedStrings(zip, findTarget(rels, QLatin1String("/sharedStrings")), cells);
+    const std::vector<DateKind> styles = readStyles(package, parts.styles);
+    readWorksheet(package, parts.sheet, SheetContext{styles, info.date1904}, cells);
+    readSharedStrings(package, parts.sharedStrings, cells);
 }
 
 QByteArray xlsxBytes(const Sheet& sheet)

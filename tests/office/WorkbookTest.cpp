@@ -8,7 +8,7 @@
 #include "office/NumberFormats.h"
 #include "office/Workbook.h"
 
-#include "ZipFile.h"
+#include "WorkbookFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,36 +116,7 @@ std::optional<Independent> readIndependently(const QString& path, QString* skip)
     return found;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    return file.readAll();
-}
-
 using Entry = ZipEntry;
-
-const QByteArray kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-const QByteArray kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-QByteArray relationships(const std::vector<std::pair<QByteArray, QByteArray>>& typeAndTarget)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    int id = 1;
-    for (const auto& [type, target] : typeAndTarget)
-        xml += "<Relationship Id=\"rId" + QByteArray::number(id++) + "\" Type=\"" + kRelType + type +
-               "\" Target=\"" + target + "\"/>";
-    return xml + "</Relationships>";
-}
 
 // A workbook laid out the way spreadsheet programs write them: shared texts with
 // rich runs and phonetic readings, inline texts, formulas with cached values,
@@ -284,20 +255,27 @@ TEST(CellReference, ColumnLettersAndRowsOfEveryCellAndNothingElse)
     EXPECT_THROW(book.setCell(1, 1, QString(office::kMaxCellText + 1, QLatin1Char('x'))), office::Error);
 }
 
-TEST(NumberText, WholeNumbersInFullOthersAsASheetShowsThem)
+// Numbers are plain decimals, however large or small: the last ten characters of
+// 1E+308 would be no number at all.
+TEST(NumberText, PlainDecimalsWithFifteenSignificantDigitsAndNeverAnExponent)
 {
     struct Case {
         double value;
-        const char* text;
+        QString text;
     };
     const Case cases[] = {
         {9876543210.0, "9876543210"},    {919876543210.0, "919876543210"}, {999999999999999.0, "999999999999999"},
         {-42, "-42"},                    {0.0, "0"},                       {-0.0, "0"},
-        {1.5, "1.5"},                    {0.1, "0.1"},                     {1e15, "1E+15"},
-        {123456789012345678.0, "1.23456789012346E+17"},                    {1.0 / 3, "0.333333333333333"},
+        {1.5, "1.5"},                    {0.1, "0.1"},                     {1e15, "1000000000000000"},
+        {123456789012345678.0, "123456789012346000"},                      {1.0 / 3, "0.333333333333333"},
+        {-1.5e20, "-150000000000000000000"},                               {1e-5, "0.00001"},
+        {-1.5e-7, "-0.00000015"},        {123456.75, "123456.75"},
+        {1e308, "1" + QString(308, u'0')},
+        {-std::numeric_limits<double>::max(), "-179769313486232" + QString(294, u'0')},
+        {std::numeric_limits<double>::denorm_min(), "0." + QString(323, u'0') + "494065645841247"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(office::numberText(c.value), QString::fromLatin1(c.text)) << c.value;
+        EXPECT_EQ(office::numberText(c.value), c.text) << c.value;
 }
 
 // Day numbers as dates, and values that are no day (NaN, infinities, before the
@@ -484,12 +462,7 @@ TEST_F(WorkbookTest, XlsFromAnotherWriterIsReadFromItsActiveSheet)
 // TRUE, error, empty text) and TRUE/FALSE and error cells.
 TEST_F(WorkbookTest, XlsFormulaResultsAndTrueFalseCellsAreRead)
 {
-    const auto record = [](quint16 type, const QByteArray& data) {
-        QByteArray r(4, '\0');
-        qToLittleEndian(type, r.data());
-        qToLittleEndian(quint16(data.size()), r.data() + 2);
-        return r + data;
-    };
+    const auto record = biffRecord;
     const auto cellHead = [](int row, int column) {
         QByteArray head(6, '\0');
         qToLittleEndian(quint16(row - 1), head.data());
