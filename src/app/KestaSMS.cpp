@@ -16,10 +16,12 @@
 #include "platform/Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
@@ -41,6 +43,41 @@ QAction* command(QMenu* menu, const QString& caption, const QKeySequence& shortc
     action->setShortcut(shortcut);
     return action;
 }
+
+// The menus' shortcuts come before the keys of the control that has the focus
+// in a child window: Ctrl+U in a one-line box opens "Contact Us" instead of
+// erasing the line, as menu keys do on Windows.
+class MenuKeysFirst final : public QObject {
+public:
+    explicit MenuKeysFirst(QMenuBar* menus) : QObject(menus), menus_(menus) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A control claims a key it would use by accepting this event; refused
+        // here, the key goes to the menus.
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* control = qobject_cast<const QWidget*>(watched);
+        if (!control || control->window() != menus_->window())
+            return false;
+        const QKeySequence pressed(static_cast<const QKeyEvent*>(event)->keyCombination());
+        for (const QAction* menu : menus_->actions()) {
+            if (!menu->menu())
+                continue;
+            for (const QAction* entry : menu->menu()->actions()) {
+                if (entry->isEnabled() && entry->shortcut() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QMenuBar* menus_;
+};
 
 }  // namespace
 
@@ -89,9 +126,13 @@ KestaSMS::KestaSMS() : Form(Kind::TopLevel)
     handle(mnuEditGroup, &QAction::triggered, &KestaSMS::mnuEditGroup_Click);
     handle(mnusp, &QAction::triggered, &KestaSMS::mnusp_Click);
     handle(mnucontact, &QAction::triggered, &KestaSMS::mnucontact_Click);
+    qApp->installEventFilter(new MenuKeysFirst(menuBar));
 
     mdiArea = new QMdiArea(this);
     mdiArea->setBackground(Pictures::background(QSize(kWidth, kHeight)));
+    // A restored child larger than the area can still be reached.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Forms::setMdiArea(mdiArea);
 
     StatusBar1 = new QStatusBar(this);

@@ -38,12 +38,21 @@ Form::Form(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
     if (kind_ == Kind::TopLevel)
         setWindowFlag(Qt::Window);
     setWindowIcon(Pictures::programIcon());
+    // Remembered apart from Qt's own record, which giving the window itself the
+    // focus overwrites, and so does hiding it: the focus then moves on to a
+    // control that is hidden with it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && now->isVisible() && isAncestorOf(now))
+            lastFocus_ = now;
+    });
 }
 
 Form::~Form()
 {
-    // Its controls still report as they go (the one with the focus, that its
-    // edit has ended), and no handler of a window that goes may run.
+    // Its controls go after this part of it: the focus moving among them is no
+    // longer its business, and no handler of a window that goes may run (the one
+    // with the focus still reports that its edit has ended).
+    disconnect(qApp, nullptr, this, nullptr);
     unloaded_ = true;
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
@@ -74,6 +83,31 @@ Form* Form::keeperInFront()
             return *it;
     }
     return nullptr;
+}
+
+QWidget* Form::focusTarget() const
+{
+    // Asked while the window is hidden too, as it is about to show again.
+    const auto usable = [this](const QWidget* w) { return w->isVisibleTo(this) && w->isEnabled(); };
+    if (lastFocus_ && usable(lastFocus_) && isAncestorOf(lastFocus_))
+        return lastFocus_;
+    for (QWidget* w = nextInFocusChain(); w && w != this && isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (usable(w) && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return const_cast<Form*>(this);
+}
+
+void Form::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // A child window given the focus hands it to one of its controls, as a
+    // window does on Windows: left with the window itself, typing, Space and
+    // the arrows would do nothing until Tab.
+    if (kind_ != Kind::Child || unloaded_)
+        return;
+    if (QWidget* target = focusTarget(); target != this)
+        target->setFocus(event->reason());
 }
 
 Form::BusyScope::BusyScope(Form* form) : form_(form)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,11 @@ public:
     // The open window that keeps the focus and was shown last, if any.
     static Form* keeperInFront();
 
+    // The control that takes the focus when the window is given it: the one
+    // that had it last, else the first the Tab key reaches; the window itself
+    // when it has none.
+    QWidget* focusTarget() const;
+
     // A handler of this window is running. Handlers let events run (a box, a
     // send, a port scan), and whatever those events unload (this window, its
     // parent, any other) is destroyed only once no handler of any window runs.
@@ -57,6 +63,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
     // Connects a signal to a handler method; an error the handler does not
     // handle itself is shown in a box and leaves the window usable.
@@ -78,6 +85,7 @@ private:
     bool keepsFocus_ = false;
     bool active_ = false;
     int busy_ = 0;
+    QPointer<QWidget> lastFocus_;
 };
 
 // Runs a handler and turns an error it lets escape into a critical box.

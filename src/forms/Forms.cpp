@@ -52,19 +52,6 @@ bool usable(const QWidget* widget)
     return widget && widget->isVisible() && widget->isEnabled();
 }
 
-// The widget of a child window that takes the focus: the one that had it last,
-// else the first the Tab key would reach, else the window itself.
-QWidget* focusTarget(Form* form)
-{
-    if (QWidget* last = form->focusWidget(); usable(last))
-        return last;
-    for (QWidget* w = form->nextInFocusChain(); w && w != form && form->isAncestorOf(w); w = w->nextInFocusChain()) {
-        if (usable(w) && (w->focusPolicy() & Qt::TabFocus))
-            return w;
-    }
-    return form;
-}
-
 // Set while a closing child hands over to the one used before it: the window
 // system's own choice in between is not announced.
 bool& handingOver()
@@ -105,6 +92,26 @@ QMdiSubWindow* usedBefore(const QMdiSubWindow* leaving)
             return sub;
     }
     return nullptr;
+}
+
+// Child windows restored from maximised stand inside the area, title bars in
+// view: the area placed each at the size it guessed before the window got its
+// own, some below or right of its edges.
+void keepRestoredInside()
+{
+    const QMdiArea* mdi = area();
+    if (!mdi)
+        return;
+    const QSize room = mdi->viewport()->size();
+    for (QMdiSubWindow* sub : mdi->subWindowList()) {
+        if (!sub->isVisible() || (sub->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+            continue;
+        const QRect now = sub->geometry();
+        const QPoint inside(std::clamp(now.x(), 0, std::max(0, room.width() - now.width())),
+                            std::clamp(now.y(), 0, std::max(0, room.height() - now.height())));
+        if (inside != now.topLeft())
+            sub->move(inside);
+    }
 }
 
 // The main window, as it becomes active again, hands the focus to its active
@@ -204,15 +211,19 @@ void Forms::showForm(Form* form)
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
             sub->setWindowTitle(form->windowTitle());
             sub->setWindowIcon(form->windowIcon());
+            QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [] { keepRestoredInside(); });
             form->subWindow_ = sub;
         }
+        // Chosen before the window shows again: showing it, the area would give
+        // the focus back to whatever control hiding it had moved the focus to.
+        QWidget* target = form->focusTarget();
         form->subWindow_->showMaximized();
         form->show();
         // The focus goes in first: a window whose activation handler lets events
         // run (a phone asked) must not see it go back to the window it left.
-        form->setFocus();
+        target->setFocus();
         area()->setActiveSubWindow(form->subWindow_);
-        form->setFocus();
+        form->focusTarget()->setFocus();
         return;
     }
     if (!form->isVisible() && !form->testAttribute(Qt::WA_Moved))
@@ -370,11 +381,11 @@ void Forms::focusActiveChild()
     if (!sub || !sub->isVisible())
         return;
     QWidget* main = mdi->window();
-    if (QWidget* now = main->focusWidget(); usable(now) && sub->isAncestorOf(now))
-        return;
     auto* form = qobject_cast<Form*>(sub->widget());
+    if (QWidget* now = main->focusWidget(); usable(now) && now != form && sub->isAncestorOf(now))
+        return;
     if (form && !form->isUnloaded() && form->isEnabled())
-        focusTarget(form)->setFocus(Qt::ActiveWindowFocusReason);
+        form->focusTarget()->setFocus(Qt::ActiveWindowFocusReason);
     else
         // Disabled while its work runs: the focus waits in the main window
         // itself rather than going to another child.

@@ -16,4 +16,7 @@ QIcon programIcon();
 // Button pictures by name and edge in pixels ("envelope-24"): a figure on a plain
 // background, whose colour (the top-left pixel's) the button leaves out. Null when unknown.
 QImage buttonPicture(const QString& name);
+// Pictures that stand in windows by name ("alarm-clock", "document" ...): a
+// figure on a transparent square of `side` pixels. Null when unknown.
+QPixmap windowPicture(const QString& name, int side);
 }  // namespace Pictures

@@ -2,6 +2,7 @@
 
 #include "controls/button/KestaButton.h"
 #include "forms/Form.h"
+#include "forms/Pictures.h"
 #include "forms/StoredButtons.h"
 
 #include <QCheckBox>
@@ -139,6 +140,13 @@ QGroupBox* frame(QWidget* parent, const QString& caption, int x, int y, int w, i
 QListWidget* listBox(QWidget* parent, int x, int y, int w, int h)
 {
     return listBox(parent, QRect(x, y, w, h));
+}
+
+QLabel* picture(QWidget* parent, const QString& name, int x, int y, int side)
+{
+    auto* shown = place(new QLabel(parent), x, y, side, side);
+    shown->setPixmap(Pictures::windowPicture(name, side));
+    return shown;
 }
 
 }  // namespace ui

@@ -56,6 +56,8 @@ QGroupBox* frame(QWidget* parent, const QString& caption, const QRect& place);
 QListWidget* listBox(QWidget* parent, const QRect& place);
 // The position of the last selected entry of a list, -1 when none is.
 int lastSelected(const QListWidget* list);
+// One of the program's window pictures (Pictures::windowPicture), `side` pixels square.
+QLabel* picture(QWidget* parent, const QString& name, int x, int y, int side);
 
 // The same in pixels, with the usual heights of one-line controls.
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 20);

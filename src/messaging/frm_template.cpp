@@ -37,6 +37,8 @@ frm_template::frm_template() : Form(Kind::Child)
     cmdnew = button(Frame1, "cmdnew", QStringLiteral("Save as New"), 565, 240, 180, 34);
     cmddelete = button(Frame1, "cmddelete", QStringLiteral("Delete"), 375, 284, 180, 34);
     cmdcancel = button(Frame1, "cmdcancel", QStringLiteral("Cancel"), 565, 284, 180, 34);
+    Image1 = picture(Frame1, QStringLiteral("document"), 440, 336, 64);
+    Image2 = picture(Frame1, QStringLiteral("envelope"), 616, 336, 64);
 
     // A click chooses an entry, the chosen one again too; the arrow keys choose as they move.
     // The list taking the focus moves its current entry without selecting it: that chooses nothing.

@@ -35,6 +35,8 @@ public:
     KestaButton* cmdnew;
     KestaButton* cmddelete;
     KestaButton* cmdcancel;
+    QLabel* Image1;
+    QLabel* Image2;
 
     // Entry p is the id of list entry p; two entries of 0 follow the templates.
     std::vector<qint32> TemplateIds;

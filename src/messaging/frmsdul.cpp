@@ -107,7 +107,8 @@ frmsdul::frmsdul() : Form(Kind::Child)
     Frame1 = frame(this, QStringLiteral("SMS Scheduler"), 10, 10, 760, 430);
 
     Frame5 = frame(Frame1, QStringLiteral("How to use Scheduler"), 15, 25, 730, 125);
-    Text1 = place(new QPlainTextEdit(Frame5), 10, 22, 710, 93);
+    Text1 = place(new QPlainTextEdit(Frame5), 10, 22, 630, 93);
+    Image1 = picture(Frame5, QStringLiteral("phone-message"), 652, 34, 64);
     Text1->setReadOnly(true);
 
     Frame4 = frame(Frame1, QStringLiteral("Timer"), 15, 160, 360, 120);
@@ -120,19 +121,24 @@ frmsdul::frmsdul() : Form(Kind::Child)
     cmbmnts = comboBox(Frame4, QRect(222, 68, 64, 24), true);
     cmbmnts->addItems(twoDigits(59));
     cmbmnts->setEditText(QStringLiteral("00"));
+    Image2 = picture(Frame4, QStringLiteral("hourglass"), 298, 58, 48);
 
     Frame3 = frame(Frame1, QStringLiteral("Alarm"), 385, 160, 360, 120);
     chksdl = checkBox(Frame3, QStringLiteral("Start Sending SMS at Time selected Below"), 10, 28, 340);
     dtpkr = place(new QDateTimeEdit(Frame3), 10, 68, 220, 24);
     dtpkr->setDisplayFormat(QStringLiteral("dd/MM/yy hh:mm:ss AP"));
     dtpkr->setCalendarPopup(true);
+    Image3 = picture(Frame3, QStringLiteral("alarm-clock"), 298, 58, 48);
 
     Frame2 = frame(Frame1, QStringLiteral("System Shutdown Options"), 15, 290, 730, 70);
-    chklf = checkBox(Frame2, QStringLiteral("LogOff Computer When finished Sending"), 10, 30, 350);
-    chksd = checkBox(Frame2, QStringLiteral("Shutdown Computer When finished Sending."), 370, 30, 350);
+    chklf = checkBox(Frame2, QStringLiteral("LogOff Computer When finished Sending"), 10, 30, 310);
+    Image4 = picture(Frame2, QStringLiteral("log-off"), 326, 26, 32);
+    chksd = checkBox(Frame2, QStringLiteral("Shutdown Computer When finished Sending."), 370, 30, 310);
+    Image5 = picture(Frame2, QStringLiteral("power"), 686, 26, 32);
 
     Label3 = label(Frame1, QStringLiteral("Current Schedule : "), 15, 380, 130);
-    lblsdul = label(Frame1, kNotScheduled, 150, 380, 595);
+    lblsdul = label(Frame1, kNotScheduled, 150, 380, 545);
+    Image6 = picture(Frame1, QStringLiteral("calendar"), 702, 370, 40);
 
     tmrtmr = new QTimer(this);
     tmrtmr->setInterval(1000);

@@ -58,6 +58,13 @@ public:
     QLabel* Label3;
     QLabel* lblsdul;
 
+    QLabel* Image1;
+    QLabel* Image2;
+    QLabel* Image3;
+    QLabel* Image4;
+    QLabel* Image5;
+    QLabel* Image6;
+
     QTimer* tmrtmr;
     QTimer* tmralarm;
 

@@ -34,7 +34,8 @@ constexpr int kBarStart = 10;
 
 frmdetect::frmdetect() : Form(Kind::TopLevel)
 {
-    setWindowTitle(QString());
+    // An empty title bar: left empty, the title would be replaced by the program's name.
+    setWindowTitle(QStringLiteral(" "));
     setFixedSize(tw(7200), tw(4560));
     setKeepsFocus(true);
 

@@ -1,5 +1,7 @@
 #include "platform/Dialogs.h"
 
+#include "platform/BoxWindow.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -8,6 +10,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QShowEvent>
 
 namespace platform {
 
@@ -34,6 +37,8 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         Box::showEvent(event);
+        if (!event->spontaneous())
+            readyBoxWindow(this);
         if (over_ && over_->isVisible())
             this->move(over_->frameGeometry().center() - this->rect().center());
     }

@@ -11,13 +11,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTest>
 
 namespace {
 
@@ -116,6 +120,86 @@ TEST_F(MainWindowTest, StaysAtEightHundredBySixHundredCentred)
     EXPECT_TRUE(main.windowState() & Qt::WindowMinimized);
     main.showNormal();
     expectPlaced();
+}
+
+// A child window larger than the main window.
+class LargeWindow : public Form {
+public:
+    LargeWindow() : Form(Kind::Child) { resize(1000, 700); }
+};
+
+TEST_F(MainWindowTest, RestoredChildWindowsStandInsideTheArea)
+{
+    KestaSMS& main = Forms::show<KestaSMS>();
+    // Laid out: the area between the menus and the status bar.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.rect().contains(main.mdiArea->geometry()); }, 5000));
+    Forms::show<frm_template>();
+    Forms::show<frmsupportphones>();
+    Forms::show<frmcontact>();
+    QMdiSubWindow* active = main.mdiArea->activeSubWindow();
+    ASSERT_NE(active, nullptr);
+    active->showNormal();  // its restore button
+
+    const QRect area = main.mdiArea->viewport()->rect();
+    for (const QMdiSubWindow* sub : main.mdiArea->subWindowList()) {
+        SCOPED_TRACE(sub->windowTitle().toStdString());
+        if (sub->isVisible() && !sub->isMaximized()) {
+            EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
+        }
+    }
+
+    // One larger than the area stands at its top-left corner, the rest a scroll away.
+    LargeWindow& large = Forms::show<LargeWindow>();
+    large.subWindow()->showNormal();
+    EXPECT_EQ(large.subWindow()->pos(), QPoint(0, 0));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return main.mdiArea->horizontalScrollBar()->maximum() > 0 &&
+                   main.mdiArea->verticalScrollBar()->maximum() > 0;
+        },
+        5000));
+}
+
+TEST_F(MainWindowTest, TheSchedulerAndTemplateWindowsShowTheirPicturesBesideTheirControls)
+{
+    Forms::show<KestaSMS>();
+    struct Case {
+        const char* name;
+        Form* window;
+        int pictures;
+    };
+    for (const Case& c : {Case{"frmsdul", &Forms::show<frmsdul>(), 6},
+                          Case{"frm_template", &Forms::show<frm_template>(), 2}}) {
+        SCOPED_TRACE(c.name);
+        int pictures = 0;
+        for (const QLabel* picture : c.window->findChildren<QLabel*>()) {
+            if (picture->pixmap().isNull())
+                continue;
+            ++pictures;
+            // Drawn: more than a plain square.
+            const QImage image = picture->pixmap().toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    drawn += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+            }
+            EXPECT_GT(drawn, image.width() * image.height() / 5);
+            // Within its frame, over no control.
+            const QRect at = picture->geometry();
+            EXPECT_TRUE(picture->parentWidget()->rect().contains(at));
+            for (const QWidget* other :
+                 picture->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != picture && other->isVisible()) {
+                    EXPECT_FALSE(other->geometry().intersects(at)) << other->metaObject()->className();
+                }
+            }
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        // Made narrower for them, the check boxes still show their whole captions.
+        for (const QCheckBox* box : c.window->findChildren<QCheckBox*>()) {
+            EXPECT_LE(box->sizeHint().width(), box->width()) << box->text().toStdString();
+        }
+    }
 }
 
 class ProbeWindow : public Form {

@@ -52,7 +52,9 @@ protected:
 TEST_F(DetectWindow, ANewWindowIsIdle)
 {
     frmdetect& w = detection();
-    EXPECT_EQ(w.windowTitle(), "");
+    // An empty title bar: a title left empty would show the program's name instead.
+    EXPECT_FALSE(w.windowTitle().isEmpty());
+    EXPECT_TRUE(w.windowTitle().trimmed().isEmpty());
     EXPECT_EQ(w.btnstartdf->Caption(), "Start Auto Detect Connected Phones");
     EXPECT_TRUE(w.lstdf->count() == 0 && !w.lstdf->isEnabled());
     EXPECT_TRUE(w.btnsf->isHidden());

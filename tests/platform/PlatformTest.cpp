@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -132,6 +133,36 @@ TEST_F(RealBoxTest, ABoxOutlivesTheWindowItStandsOverAndShowsItsTextAsTyped)
     EXPECT_EQ(answer, platform::MsgAnswer::OK);
     EXPECT_EQ(shownText, QStringLiteral("<b>Sale</b> today"));
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(RealBoxTest, BoxesHaveACloseButtonOnlyAndKeepTheirSize)
+{
+    struct Seen {
+        Qt::WindowFlags flags;
+        bool fixedSize = false;
+    };
+    const auto whileUp = [](Seen& seen) {
+        QTimer::singleShot(50, [&seen] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            seen.flags = box->windowFlags();
+            seen.fixedSize = box->minimumSize() == box->maximumSize();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+    };
+    Seen message, input;
+    whileUp(message);
+    platform::MsgBox(QStringLiteral("Saved"), platform::MsgButtons::OKCancel, platform::MsgIcon::Information);
+    whileUp(input);
+    platform::dialogs().inputBox(QStringLiteral("Group name"), QStringLiteral("Input Error"),
+                                 QStringLiteral("A"));
+
+    for (const Seen& seen : {message, input}) {
+        EXPECT_TRUE(seen.flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        // Never maximised, whatever buttons the window manager draws.
+        EXPECT_TRUE(seen.fixedSize);
+    }
 }
 
 // The files of a folder opened while it is watched.
