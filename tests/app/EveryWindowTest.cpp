@@ -259,18 +259,23 @@ TEST_F(MenuCommandTest, TheSchedulersHowToBoxKeepsTheFocusUntilItCloses)
 {
     platform::setDialogs(nullptr);
     bool boxHadTheFocus = false;
-    QTimer::singleShot(50, [&] {
+    // Polled rather than timed: on a busy machine the box may come up late.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+        if (!box)
+            return;
+        poll.stop();
         // Once the box has the focus, nothing under way takes it from it.
         if (QTest::qWaitForWindowActive(box)) {
             bool later = false;
             QTimer::singleShot(0, [&later] { later = true; });
-            QTest::qWaitFor([&later] { return later; }, 5000);
+            (void)QTest::qWaitFor([&later] { return later; }, 5000);
             boxHadTheFocus = box->isActiveWindow() && box->isAncestorOf(QApplication::focusWidget());
         }
         QTest::keyClick(box, Qt::Key_Return);
     });
+    poll.start(20);
     main->mnusdul->trigger();
     platform::setDialogs(&dialogs);
     EXPECT_TRUE(boxHadTheFocus);
