@@ -296,8 +296,8 @@ TEST_F(ChildWindowsTest, ClosingTheActiveChildBringsBackTheOneUsedBeforeItMaximi
     resetCounts();
 
     Forms::find<Second>()->subWindow()->close();  // the operator closes it
-    QTest::qWait(50);
     QMdiSubWindow* third = Forms::find<Third>()->subWindow();
+    (void)QTest::qWaitFor([&] { return active() == third && focused() == third; }, 5000);
     EXPECT_EQ(active(), third);
     EXPECT_TRUE(third->isMaximized());
     EXPECT_EQ(focused(), third);
@@ -305,7 +305,7 @@ TEST_F(ChildWindowsTest, ClosingTheActiveChildBringsBackTheOneUsedBeforeItMaximi
     EXPECT_EQ(First::activations, 0);
 
     Forms::unload<Third>();
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return active() == Forms::find<First>()->subWindow(); }, 5000);
     EXPECT_EQ(active(), Forms::find<First>()->subWindow());
     EXPECT_TRUE(active()->isMaximized());
 }
@@ -336,7 +336,9 @@ TEST_F(ChildWindowsTest, TheMainWindowComingBackKeepsItsActiveChild)
         c.whileAway(second);
         shell.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&shell));
-        QTest::qWait(20);
+        (void)QTest::qWaitFor(
+            [&] { return active() == second.subWindow() && (!second.isEnabled() || focused() == second.subWindow()); },
+            5000);
 
         EXPECT_EQ(active(), second.subWindow());
         EXPECT_EQ(First::activations, 0);
@@ -357,18 +359,24 @@ TEST_F(ChildWindowsTest, ABoxGivesTheFocusBackToTheActiveChild)
     Second& second = Forms::show<Second>();
     second.box->setFocus();
     resetCounts();
-    QTimer::singleShot(50, [&] {
+    // Polled, and answered only once the box is active: a box answered before
+    // it was ever active has nothing to hand back, however busy the machine.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
+        if (!box || !box->isActiveWindow())
+            return;
+        poll.stop();
         // What the box's handler does while the box is up: the widget that had the focus goes.
         second.box->hide();
         box->button(QMessageBox::Ok)->click();
     });
+    poll.start(20);
     platform::MsgBox(QStringLiteral("Saved"));
     platform::setDialogs(&dialogs);
 
     EXPECT_TRUE(QTest::qWaitForWindowActive(&shell));
-    QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return active() == second.subWindow() && focused() == second.subWindow(); }, 5000);
     EXPECT_EQ(active(), second.subWindow());
     EXPECT_EQ(focused(), second.subWindow());
     EXPECT_EQ(First::activations, 0);
