@@ -1,5 +1,6 @@
 #include "db/Statements.h"
 
+#include "db/Changes.h"
 #include "db/Database.h"
 #include "db/FoldCase.h"
 #include "db/Transaction.h"
@@ -311,6 +312,10 @@ void addContact(const Contact& c)
 
 struct ContactBatch::Inserts {
     static constexpr int kPerTransaction = 5000;
+
+    // The windows read the phonebook again once, when the batch is over, not
+    // after each of its commits.
+    Changes::Hold oneChange;
 
     QSqlQuery insert{connection()};
     bool open = false;

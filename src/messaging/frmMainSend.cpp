@@ -57,10 +57,17 @@ bool sendRunning = false;
 
 class RunningSend {
 public:
-    RunningSend() { sendRunning = true; }
-    ~RunningSend() { sendRunning = false; }
+    explicit RunningSend(frmMain& w) : w_(w) { sendRunning = true; }
+    ~RunningSend()
+    {
+        sendRunning = false;
+        w_.sendEnded();
+    }
     RunningSend(const RunningSend&) = delete;
     RunningSend& operator=(const RunningSend&) = delete;
+
+private:
+    frmMain& w_;
 };
 
 // The value of text that reads as a number; nullopt when it does not.
@@ -641,6 +648,8 @@ void collectRecipients(frmMain& w, double from, double to)
 
 void sendToGroup(frmMain& w)
 {
+    // The phonebook changed while the phone was reached: the range and ticks apply to what is stored now.
+    w.readHeldBackChange();
     frmSMSSend& progress = Forms::show<frmSMSSend>();
     Form::BusyScope keepProgress(&progress);
     const QString group = w.Combo1->currentText();
@@ -765,7 +774,7 @@ void frmMain::cmdSendMsg_Click()
         return stillEnding(cmdSendMsg->Caption());
     if (Forms::ending())
         return;
-    RunningSend running;
+    RunningSend running(*this);
     BusyScope busy(this);
 
     Module1::StopSending = 0;
@@ -784,7 +793,7 @@ void frmMain::Command3_Click()
         return stillEnding(Command3->Caption());
     if (Forms::ending())
         return;
-    RunningSend running;
+    RunningSend running(*this);
     BusyScope busy(this);
 
     frmSMSSend& progress = Forms::show<frmSMSSend>();

@@ -291,6 +291,29 @@ TEST_F(DuplicateTest, ComingBackToTheWindowScansAgainAndDropsTheMarks)
                                              {"C 3", "1111111111", "H", ""}}));
 }
 
+TEST_F(DuplicateTest, ComingBackWithoutAChangeKeepsTheListAndTheMarks)
+{
+    add({{1, "A", "1111111111", "G"}, {2, "B", "1111111111", "G"}});
+    frm_duplicate& w = open();
+    mark(w, 2, true);
+    // Drawn over by the scan: any scan shows it again.
+    w.MSFlexGrid1->setTextMatrix(1, 2, "not scanned");
+
+    KestaSMS& main = *Forms::find<KestaSMS>();
+    main.mnuview_edit->trigger();
+    sql("insert into sent_items (txt_msg, date) values ('Hi', '2026-01-05')");  // no contact changed
+    main.mnuEditGroup->trigger();
+    ASSERT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+    EXPECT_EQ(listed(w), (QList<QStringList>{{"A 1", "1111111111", "not scanned", ""},
+                                             {"B 2", "1111111111", "G", "1"}}));
+
+    // A contact changed meanwhile, in any window or by any import: scanned again.
+    main.mnuview_edit->trigger();
+    db::updateContact({2, "B", "2222222222", "G"});
+    main.mnuEditGroup->trigger();
+    EXPECT_EQ(listed(w), QList<QStringList>{});
+}
+
 // The straightforward way, one query per contact: for each contact whose number
 // is not listed yet, every other contact read again and compared.
 std::vector<qint32> listedOneQueryPerContact()
