@@ -281,7 +281,8 @@ public:
         return false;
     }
     qint32 integer(int column) const { return sqlite3_column_int(statement_, column); }
-    // Lasts until the next step; null for a missing value.
+    // Lasts until the next step; null for a missing value. Reading another
+    // column of the same row leaves it as it is.
     QStringView text(int column) const
     {
         if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
@@ -313,13 +314,13 @@ void forEachContactNumber(const std::function<void(qint32 id, QStringView mobile
 }
 
 void forEachContact(const std::function<bool(qint32 id)>& wanted,
-                    const std::function<void(const Contact& contact)>& row)
+                    const std::function<void(qint32 id, QStringView name, QStringView mobile, QStringView group)>& row)
 {
     Pass pass(R"(select id, name, "Mobile number", f1 from smstable order by id)");
     while (pass.next()) {
         const qint32 id = pass.integer(0);
         if (wanted(id))
-            row(Contact{id, pass.text(1).toString(), pass.text(2).toString(), pass.text(3).toString()});
+            row(id, pass.text(1), pass.text(2), pass.text(3));
     }
 }
 

@@ -79,16 +79,6 @@ bool before(const Entry& a, const Entry& b)
     return a.code != b.code ? a.code < b.code : a.row < b.row;
 }
 
-// Spreads codes that differ in a few bits (numbers that differ in a digit) over every partition.
-quint64 mixed(quint64 code)
-{
-    code ^= code >> 30;
-    code *= 0xbf58476d1ce4e5b9ULL;
-    code ^= code >> 27;
-    code *= 0x94d049bb133111ebULL;
-    return code ^ (code >> 31);
-}
-
 // Contacts that share an end: a run of entries, each in rising id order.
 struct Block {
     qint32 begin;
@@ -104,8 +94,10 @@ std::vector<Entry> sortedByCode(std::vector<Entry> entries)
 {
     constexpr std::size_t kPerPartition = 1024;
     const int bits = int(std::bit_width(entries.size() / kPerPartition));
+    // Qt's integer hash spreads codes that differ in a few bits (numbers that
+    // differ in a digit) over every partition.
     const auto partitionOf = [bits](const Entry& e) {
-        return bits == 0 ? std::size_t(0) : std::size_t(mixed(e.code) >> (64 - bits));
+        return bits == 0 ? std::size_t(0) : std::size_t(quint64(qHash(e.code)) >> (64 - bits));
     };
     std::vector<std::size_t> start((std::size_t(1) << bits) + 1, 0);
     for (const Entry& e : entries)
@@ -203,16 +195,20 @@ std::vector<Duplicate> findDuplicates()
     blockAt = {};
 
     // Second read, in the same order: only the listed contacts are read whole.
+    // Contacts of one group share one copy of its name.
     std::size_t row = 0;
     qint32 slot = kNone;
+    QString group;
     db::forEachContact(
         [&](qint32 id) {
             const std::size_t at = row++;
             slot = at < ids.size() && ids[at] == id ? slotOfRow[at] : kNone;
             return slot != kNone;
         },
-        [&](const db::Contact& c) {
-            listed[std::size_t(slot)] = Duplicate{c.id, c.name, c.mobile.right(kKeyLength), c.group};
+        [&](qint32 id, QStringView name, QStringView mobile, QStringView groupName) {
+            if (groupName != group || groupName.isNull() != group.isNull())
+                group = groupName.toString();
+            listed[std::size_t(slot)] = Duplicate{id, name.toString(), mobile.right(kKeyLength).toString(), group};
         });
     return listed;
 }
