@@ -195,7 +195,7 @@ std::vector<Duplicate> findDuplicates()
     blockAt = {};
 
     // Second read, in the same order: only the listed contacts are read whole.
-    // Contacts of one group share one copy of its name.
+    // A run of contacts of one group shares one copy of its name.
     std::size_t row = 0;
     qint32 slot = kNone;
     QString group;
