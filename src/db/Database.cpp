@@ -1,5 +1,6 @@
 #include "db/Database.h"
 
+#include "db/Changes.h"
 #include "db/FoldCase.h"
 #include "db/Handle.h"
 #include "db/IndexCheck.h"
@@ -279,6 +280,7 @@ std::optional<OpenError> prepare(QSqlDatabase& database, const QString& path)
     } catch (const Error& error) {
         return OpenError{error.number() == OtherFailure ? CannotOpen : error.number(), error.description()};
     }
+    Changes::instance().watch(handle);
     return std::nullopt;
 }
 

@@ -1,7 +1,9 @@
 #include "db/Statements.h"
 
+#include "db/Changes.h"
 #include "db/Database.h"
 #include "db/FoldCase.h"
+#include "db/Handle.h"
 #include "db/Transaction.h"
 
 #include <QSqlError>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace db {
@@ -250,18 +253,75 @@ std::vector<Contact> contactsExcept(qint32 id)
     return readContacts(s.bind(id).run());
 }
 
-void forEachContact(const std::function<void(const Contact& contact)>& row)
+namespace {
+
+// A pass over every contact, read through SQLite itself: Qt copies each value
+// into a variant and a string of its own, which costs more than the row.
+class Pass {
+public:
+    explicit Pass(const char* sql) : handle_(sqliteHandle(connection()))
+    {
+        if (!handle_)
+            throw Error(OtherFailure, QStringLiteral("The database is not open."));
+        if (sqlite3_prepare_v2(handle_, sql, -1, &statement_, nullptr) != SQLITE_OK)
+            fail();
+    }
+    ~Pass() { sqlite3_finalize(statement_); }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    // A read that fails part way throws, as Rows does.
+    bool next()
+    {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    qint32 integer(int column) const { return sqlite3_column_int(statement_, column); }
+    // Lasts until the next step; null for a missing value. Reading another
+    // column of the same row leaves it as it is.
+    QStringView text(int column) const
+    {
+        if (sqlite3_column_type(statement_, column) == SQLITE_NULL)
+            return {};
+        const auto* units = static_cast<const char16_t*>(sqlite3_column_text16(statement_, column));
+        if (!units)
+            throw std::bad_alloc();
+        return QStringView(units, sqlite3_column_bytes16(statement_, column) / 2);
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throwError(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(handle_)), QSqlError::StatementError,
+                             QString::number(sqlite3_extended_errcode(handle_))));
+    }
+
+    sqlite3* handle_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace
+
+void forEachContactNumber(const std::function<void(qint32 id, QStringView mobile)>& row)
 {
-    Rows q = Statement(QStringLiteral("select %1 from smstable order by id").arg(kContactColumns)).run();
-    while (q.next())
-        row(readContact(q));
+    Pass pass(R"(select id, "Mobile number" from smstable order by id)");
+    while (pass.next())
+        row(pass.integer(0), pass.text(1));
 }
 
-void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row)
+void forEachContact(const std::function<bool(qint32 id)>& wanted,
+                    const std::function<void(qint32 id, QStringView name, QStringView mobile, QStringView group)>& row)
 {
-    Rows q = Statement(QStringLiteral(R"(select id, "Mobile number" from smstable order by id)")).run();
-    while (q.next())
-        row(q.value(0).toInt(), q.value(1).isNull() ? QString() : q.value(1).toString());
+    Pass pass(R"(select id, name, "Mobile number", f1 from smstable order by id)");
+    while (pass.next()) {
+        const qint32 id = pass.integer(0);
+        if (wanted(id))
+            row(id, pass.text(1), pass.text(2), pass.text(3));
+    }
 }
 
 std::vector<Contact> contactsWithNumberEnding(const QString& tail)
@@ -311,6 +371,10 @@ void addContact(const Contact& c)
 
 struct ContactBatch::Inserts {
     static constexpr int kPerTransaction = 5000;
+
+    // The windows read the phonebook again once, when the batch is over, not
+    // after each of its commits.
+    Changes::Hold oneChange;
 
     QSqlQuery insert{connection()};
     bool open = false;

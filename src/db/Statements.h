@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <memory>
@@ -34,10 +35,12 @@ std::vector<Contact> allContactsNewestFirst();  // highest id first
 std::optional<Contact> contactById(qint32 id);
 std::vector<Contact> contactsExcept(qint32 id);  // ordered by id
 // Every contact, lowest id first, handed over one row at a time so that a large
-// phonebook is never held whole: whole, or only its id and number. A missing
-// number comes as a null text.
-void forEachContact(const std::function<void(const Contact& contact)>& row);
-void forEachContactNumber(const std::function<void(qint32 id, const QString& mobile)>& row);
+// phonebook is never held whole, and read without copies: only its id and
+// number, or the whole contact where `wanted` says so for its id. The texts
+// are views that last for the call; a missing one is a null view.
+void forEachContactNumber(const std::function<void(qint32 id, QStringView mobile)>& row);
+void forEachContact(const std::function<bool(qint32 id)>& wanted,
+                    const std::function<void(qint32 id, QStringView name, QStringView mobile, QStringView group)>& row);
 // Contacts whose number ends in exactly this (non-empty) text, letter case
 // included, lowest id first; a shorter or missing number never does.
 std::vector<Contact> contactsWithNumberEnding(const QString& tail);

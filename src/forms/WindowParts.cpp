@@ -1,6 +1,7 @@
 #include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
+#include "db/FoldCase.h"
 #include "forms/Form.h"
 #include "forms/Pictures.h"
 #include "forms/StoredButtons.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalBlocker>
 
 namespace ui {
 
@@ -100,6 +102,30 @@ int lastSelected(const QListWidget* list)
             chosen = i;
     }
     return chosen;
+}
+
+bool refillGroups(QComboBox* list, const QStringList& groups)
+{
+    QStringList held;
+    for (int i = 0; i < list->count(); ++i)
+        held << list->itemText(i);
+    if (held == groups)
+        return true;
+    const int chosen = list->currentIndex();
+    const QString chosenGroup = chosen >= 0 ? list->itemText(chosen) : QString();
+    const QString typed = list->currentText();
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItems(groups);
+    int again = -1;
+    for (int i = 0; i < groups.size() && chosen >= 0 && again < 0; ++i) {
+        if (db::compareFolded(groups.at(i), chosenGroup) == 0)
+            again = i;
+    }
+    list->setCurrentIndex(again);
+    if (list->isEditable())
+        list->setEditText(typed);
+    return chosen < 0 || again >= 0;
 }
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h)

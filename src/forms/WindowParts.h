@@ -5,6 +5,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class KestaButton;
 class QCheckBox;
@@ -58,6 +59,11 @@ QListWidget* listBox(QWidget* parent, const QRect& place);
 int lastSelected(const QListWidget* list);
 // One of the program's window pictures (Pictures::windowPicture), `side` pixels square.
 QLabel* picture(QWidget* parent, const QString& name, int x, int y, int side);
+// Gives a group list the groups read again, when they differ from what it
+// holds. The chosen group stays chosen where it is still listed (letter case
+// aside, as group names compare), and an editable list keeps what was typed
+// into it. No handler runs. False when the chosen group is no longer listed.
+bool refillGroups(QComboBox* list, const QStringList& groups);
 
 // The same in pixels, with the usual heights of one-line controls.
 QLabel* label(QWidget* parent, const QString& text, int x, int y, int w, int h = 20);

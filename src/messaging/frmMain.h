@@ -3,6 +3,7 @@
 #include "forms/Form.h"
 #include "messaging/MemberRecord.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,6 +21,9 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class SmsLibrary;
+namespace db {
+struct Contact;
+}
 
 // The send window: the phone link and its settings, the message, and the
 // recipients (one typed number, or a range of a group's members). It owns the
@@ -98,6 +102,11 @@ public:
     // Usable again after a batch or resend; coming back from being disabled,
     // the focus goes to the button that started it.
     void backFromBatch();
+    // The group list and the members read again when the phonebook changed
+    // while a send ran (frmMainRefresh.cpp): before a group send reads the
+    // range and the ticks, and after a send or resend has ended.
+    void readHeldBackChange();
+    void sendEnded();
     // The same checks as the send, then the scheduler (frmMainSchedule.cpp).
     void btnsd_Click();
     // Entry k is the (k+1)-th recipient of the latest group send.
@@ -242,4 +251,15 @@ private:
 
     // The button that started the latest batch or resend.
     QWidget* batchButton_ = nullptr;
+    // Lists the members in List2 and GroupMembers, each ticked when `ticked` says so.
+    void listMembers(const std::vector<db::Contact>& contacts, const std::function<bool(qint32 id)>& ticked);
+
+    // The lists read again when the phonebook or the templates change
+    // elsewhere, keeping the operator's choices (frmMainRefresh.cpp).
+    void connectRefresh();
+    void phonebookChanged();
+    void templatesChanged();
+    void readMembersAgain();
+    // The phonebook changed while a send ran.
+    bool changeHeldBack_ = false;
 };

@@ -59,10 +59,17 @@ bool sendRunning = false;
 
 class RunningSend {
 public:
-    RunningSend() { sendRunning = true; }
-    ~RunningSend() { sendRunning = false; }
+    explicit RunningSend(frmMain& w) : w_(w) { sendRunning = true; }
+    ~RunningSend()
+    {
+        sendRunning = false;
+        w_.sendEnded();
+    }
     RunningSend(const RunningSend&) = delete;
     RunningSend& operator=(const RunningSend&) = delete;
+
+private:
+    frmMain& w_;
 };
 
 // The value of text that reads as a number; nullopt when it does not.
@@ -727,6 +734,8 @@ void collectRecipients(frmMain& w, double from, double to)
 
 void sendToGroup(frmMain& w)
 {
+    // The phonebook changed while the phone was reached: the range and ticks apply to what is stored now.
+    w.readHeldBackChange();
     frmSMSSend& progress = Forms::show<frmSMSSend>();
     Form::BusyScope keepProgress(&progress);
     const QString group = w.Combo1->currentText();
@@ -861,7 +870,7 @@ void frmMain::cmdSendMsg_Click()
         return stillEnding(cmdSendMsg->Caption());
     if (Forms::ending())
         return;
-    RunningSend running;
+    RunningSend running(*this);
     BusyScope busy(this);
     batchButton_ = cmdSendMsg;
 
@@ -890,7 +899,7 @@ void frmMain::Command3_Click()
                MsgIcon::Information, kTitle);
         return;
     }
-    RunningSend running;
+    RunningSend running(*this);
     BusyScope busy(this);
     batchButton_ = Command3;
 

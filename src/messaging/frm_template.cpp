@@ -4,6 +4,7 @@
 #include "messaging/frm_template.h"
 
 #include "controls/button/KestaButton.h"
+#include "db/Changes.h"
 #include "db/Statements.h"
 #include "forms/WindowParts.h"
 #include "messaging/MessageEditor.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollBar>
 
 using platform::MsgBox;
 using platform::MsgButtons;
@@ -52,6 +54,7 @@ frm_template::frm_template() : Form(Kind::Child)
     handle(cmdedit, &KestaButton::Click, &frm_template::cmdedit_Click);
     handle(cmddelete, &KestaButton::Click, &frm_template::cmddelete_Click);
     handle(cmdcancel, &KestaButton::Click, &frm_template::cmdcancel_Click);
+    handle(&db::Changes::instance(), &db::Changes::templatesChanged, &frm_template::templatesChanged);
 }
 
 void frm_template::Form_Load()
@@ -78,6 +81,41 @@ void frm_template::RefreshTemplateList()
     for (std::size_t p = 0; p < stored.size(); ++p) {
         List1->addItem(stored[p].text);
         TemplateIds[p] = stored[p].id;
+    }
+}
+
+void frm_template::templatesChanged()
+{
+    if (isUnloaded())
+        return;
+    const std::vector<db::Template> stored = db::templates();
+    bool same = std::size_t(List1->count()) == stored.size();
+    for (std::size_t p = 0; same && p < stored.size(); ++p)
+        same = TemplateIds[p] == stored[p].id && List1->item(int(p))->text() == stored[p].text;
+    if (same)
+        return;
+
+    const qint32 chosenId = selectedId();
+    const int highlighted = lastSelected(List1);
+    const qint32 highlightedId = highlighted >= 0 ? TemplateIds[std::size_t(highlighted)] : 0;
+    const int scrolled = List1->verticalScrollBar()->value();
+    const QSignalBlocker quiet(List1);
+    List1->clear();
+    TemplateIds.assign(stored.size() + 2, 0);
+    SelectedIndex = -1;
+    for (std::size_t p = 0; p < stored.size(); ++p) {
+        List1->addItem(stored[p].text);
+        TemplateIds[p] = stored[p].id;
+        if (stored[p].id == highlightedId)
+            List1->setCurrentRow(int(p));
+        if (stored[p].id == chosenId)
+            SelectedIndex = qint32(p);
+    }
+    List1->verticalScrollBar()->setValue(scrolled);
+    // The chosen template was deleted: nothing is chosen, and the editor keeps its text.
+    if (chosenId != 0 && SelectedIndex == -1) {
+        cmdedit->setEnabled(false);
+        cmddelete->setEnabled(false);
     }
 }
 

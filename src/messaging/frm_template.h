@@ -45,6 +45,9 @@ public:
 
 private:
     void RefreshTemplateList();
+    // Templates saved, edited or deleted elsewhere (the send window saves them
+    // too): the list is read again, keeping what the operator chose and typed.
+    void templatesChanged();
     // Whether the editor holds a text worth storing: not blank, and not stored
     // already (letter case aside); otherwise says why, `refusal` for a stored one.
     bool textIsNew(const QString& refusal);

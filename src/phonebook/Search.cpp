@@ -4,6 +4,7 @@
 #include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
+#include "db/Changes.h"
 #include "phonebook/FlexGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/NumericText.h"
@@ -80,6 +81,7 @@ Search::Search() : Form(Kind::Child)
     handle(Command2, &KestaButton::Click, &Search::Command2_Click);
     handle(Command4, &KestaButton::Click, &Search::Command4_Click);
     handle(Command10, &KestaButton::Click, &Search::Command10_Click);
+    handle(&db::Changes::instance(), &db::Changes::contactsChanged, &Search::phonebookChanged);
 }
 
 void Search::Form_Load()
@@ -92,6 +94,12 @@ void Search::Form_Load()
     Combo5->setCurrentIndex(-1);
     SearchNumber(EnteredNumber);
     txt_number->setText(EnteredNumber);
+}
+
+void Search::phonebookChanged()
+{
+    if (!isUnloaded())
+        refillGroups(Combo5, db::groupList());
 }
 
 // ---- the search and the match shown -----------------------------------------------------

@@ -60,6 +60,9 @@ public:
     QStringList NotSentList;
 
 private:
+    // Groups made, merged or emptied elsewhere: the group list is read again,
+    // keeping the group shown.
+    void phonebookChanged();
     void SearchNumber(const QString& number);
     std::optional<db::Contact> shownContact() const;
     void showContact(const db::Contact& contact);

@@ -4,6 +4,7 @@
 
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
+#include "db/Changes.h"
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "office/Workbook.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 
 #include <stdexcept>
 
@@ -149,6 +152,7 @@ add_entry::add_entry() : Form(Kind::Child)
     handle(Check1, &QCheckBox::clicked, &add_entry::Check1_Click);
     handle(txtnewgrp, &QLineEdit::textChanged, &add_entry::txtnewgrp_Change);
     handle(btnvcf, &KestaButton::Click, &add_entry::btnvcf_Click);
+    handle(&db::Changes::instance(), &db::Changes::contactsChanged, &add_entry::phonebookChanged);
 }
 
 void add_entry::Form_Load()
@@ -159,6 +163,29 @@ void add_entry::Form_Load()
     List1->clear();
     for (const QString& group : groups)
         checkItem(List1, group, Qt::Unchecked);
+}
+
+void add_entry::phonebookChanged()
+{
+    if (isUnloaded())
+        return;
+    const QStringList groups = db::groupList();
+    refillGroups(Combo1, groups);
+    refillGroups(Combo2, groups);
+    QStringList listed;
+    QSet<QString> ticked;
+    for (int i = 0; i < List1->count(); ++i) {
+        listed << List1->item(i)->text();
+        if (List1->item(i)->checkState() == Qt::Checked)
+            ticked << listed.last().toCaseFolded();
+    }
+    if (listed == groups)
+        return;
+    const int scrolled = List1->verticalScrollBar()->value();
+    List1->clear();
+    for (const QString& group : groups)
+        checkItem(List1, group, ticked.contains(group.toCaseFolded()) ? Qt::Checked : Qt::Unchecked);
+    List1->verticalScrollBar()->setValue(scrolled);
 }
 
 void add_entry::showFrame(QGroupBox* shown)

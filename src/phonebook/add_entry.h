@@ -88,6 +88,9 @@ public:
 
 private:
     void showFrame(QGroupBox* shown);
+    // Groups made, merged or emptied elsewhere, or by an import here: the three
+    // group lists are read again, keeping what the operator chose, ticked and typed.
+    void phonebookChanged();
 
     // The .vcf files of the last scan that could not be read whole, each with its reason.
     QStringList unreadVcf_;

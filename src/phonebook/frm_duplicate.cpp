@@ -3,6 +3,7 @@
 #include "forms/WindowParts.h"
 
 #include "controls/button/KestaButton.h"
+#include "db/Changes.h"
 #include "db/Statements.h"
 #include "phonebook/DuplicateScan.h"
 #include "phonebook/FlexGrid.h"
@@ -59,11 +60,14 @@ frm_duplicate::frm_duplicate() : Form(Kind::Child)
 
 void frm_duplicate::Form_Activate()
 {
-    ListDuplicates();
+    // Coming back to an unchanged phonebook keeps the list and its marks.
+    if (scannedVersion_ != db::Changes::instance().contactsVersion())
+        ListDuplicates();
 }
 
 void frm_duplicate::ListDuplicates()
 {
+    const quint64 version = db::Changes::instance().contactsVersion();
     text2->hide();
     MSFlexGrid1->Clear();
     MSFlexGrid1->setRows(1);
@@ -91,6 +95,7 @@ void frm_duplicate::ListDuplicates()
     }
     MSFlexGrid1->setUpdatesEnabled(true);
     lblwait->hide();
+    scannedVersion_ = version;
 }
 
 bool frm_duplicate::onDeleteCell() const

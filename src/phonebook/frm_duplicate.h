@@ -2,6 +2,7 @@
 
 #include "forms/Form.h"
 
+#include <optional>
 #include <vector>
 
 class FlexGrid;
@@ -10,8 +11,9 @@ class QCheckBox;
 class QLabel;
 
 // "Delete Duplicate Mobile number entry": every number that two or more
-// contacts share, listed anew each time the window comes to the front, with a
-// "Delete" mark per row and a button that deletes the marked contacts.
+// contacts share, listed anew when the window comes to the front after the
+// phonebook changed, with a "Delete" mark per row and a button that deletes
+// the marked contacts.
 class frm_duplicate : public Form {
     Q_OBJECT
 public:
@@ -37,5 +39,7 @@ protected:
 
 private:
     bool onDeleteCell() const;
+    // The phonebook's count of changes at the last scan; none before the first.
+    std::optional<quint64> scannedVersion_;
     void keepMark();
 };

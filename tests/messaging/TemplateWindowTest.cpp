@@ -6,6 +6,7 @@
 #include "messaging/frm_template.h"
 #include "platform/Clock.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QFocusEvent>
 #include <QListWidget>
@@ -216,6 +217,37 @@ TEST_F(TemplateWindowTest, DeleteRemovesTheChosenTemplateWithoutAsking)
     EXPECT_EQ(entries(w), (QStringList{"Offer ends today", "Meeting at nine"}));
     EXPECT_EQ(sqlValue("select count(*) from sent_items where id = 3").toInt(), 0);
     expectNothingChosen(w);
+}
+
+TEST_F(TemplateWindowTest, TemplatesChangedElsewhereAreListedKeepingTheChoiceAndTheTypedText)
+{
+    frm_template& w = open();
+    choose(w, 1);  // "Offer ends today", id 2
+    w.txtUnicode->setText("Offer ends tomorrow");
+
+    // Saved in the send window, which keeps its own list.
+    add("Happy new year", "2026-01-05");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(entries(w), (QStringList{"Happy new year", "Welcome aboard", "Offer ends today", "Meeting at nine"}));
+    EXPECT_EQ(w.SelectedIndex, 2);
+    EXPECT_EQ(w.TemplateIds, (std::vector<qint32>{4, 3, 2, 1, 0, 0}));
+    EXPECT_EQ(w.List1->currentRow(), 2);
+    EXPECT_EQ(w.txtUnicode->Text(), QStringLiteral("Offer ends tomorrow"));
+    EXPECT_TRUE(w.cmdedit->isEnabled());
+    dialogs.clear();
+    w.cmdedit_Click();
+    expectBox("Template Edited Successfully.", MsgIcon::Information);
+    EXPECT_EQ(stored()[1], (QVariantList{2, "Offer ends tomorrow", "2026-01-03"}));
+
+    // The chosen one deleted elsewhere: nothing is chosen, and the text stays to be saved anew.
+    choose(w, 3);
+    w.txtUnicode->setText("Meeting at ten");
+    sql("delete from sent_items where id = 1");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(entries(w), (QStringList{"Happy new year", "Welcome aboard", "Offer ends tomorrow"}));
+    expectNothingChosen(w);
+    EXPECT_EQ(w.txtUnicode->Text(), QStringLiteral("Meeting at ten"));
+    EXPECT_EQ(dialogs.boxes().size(), 1u);  // the edit's; reading the list again shows none
 }
 
 TEST_F(TemplateWindowTest, AnEmptyTableGivesAnEmptyListAndSavingStillWorks)

@@ -19,6 +19,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 
+#include <map>
 #include <random>
 
 namespace {
@@ -291,6 +292,29 @@ TEST_F(DuplicateTest, ComingBackToTheWindowScansAgainAndDropsTheMarks)
                                              {"C 3", "1111111111", "H", ""}}));
 }
 
+TEST_F(DuplicateTest, ComingBackWithoutAChangeKeepsTheListAndTheMarks)
+{
+    add({{1, "A", "1111111111", "G"}, {2, "B", "1111111111", "G"}});
+    frm_duplicate& w = open();
+    mark(w, 2, true);
+    // Drawn over by the scan: any scan shows it again.
+    w.MSFlexGrid1->setTextMatrix(1, 2, "not scanned");
+
+    KestaSMS& main = *Forms::find<KestaSMS>();
+    main.mnuview_edit->trigger();
+    sql("insert into sent_items (txt_msg, date) values ('Hi', '2026-01-05')");  // no contact changed
+    main.mnuEditGroup->trigger();
+    ASSERT_EQ(main.mdiArea->activeSubWindow(), w.subWindow());
+    EXPECT_EQ(listed(w), (QList<QStringList>{{"A 1", "1111111111", "not scanned", ""},
+                                             {"B 2", "1111111111", "G", "1"}}));
+
+    // A contact changed meanwhile, in any window or by any import: scanned again.
+    main.mnuview_edit->trigger();
+    db::updateContact({2, "B", "2222222222", "G"});
+    main.mnuEditGroup->trigger();
+    EXPECT_EQ(listed(w), QList<QStringList>{});
+}
+
 // The straightforward way, one query per contact: for each contact whose number
 // is not listed yet, every other contact read again and compared.
 std::vector<qint32> listedOneQueryPerContact()
@@ -355,6 +379,53 @@ TEST_F(DuplicateTest, TheScanListsWhatComparingEachContactWithEveryOtherLists)
         EXPECT_EQ(w.MSFlexGrid1->TextMatrix(r, 1), c.mobile.right(10));
         EXPECT_EQ(w.MSFlexGrid1->TextMatrix(r, 2), c.group);
     }
+}
+
+TEST_F(DuplicateTest, ALargePhonebookListsWhatGroupingByNumberEndLists)
+{
+    // Enough contacts for the scan to sort them in several parts; ends of
+    // digits and signs, of letters, of other scripts and of pairs of units.
+    std::mt19937 random(20260106);
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QStringList prefixes{"", "0", "+91", "(0)", "x", QString::fromUtf16(u"\U0001D7D7")};
+    QStringList ends{"", "5", "12-34", "98765ABCDE", "98765abcde", QString::fromUtf16(u"\u0669\u0668\u0667\u0666"),
+                     QString::fromUtf16(u"12345678\U0001D7D7")};
+    for (int i = 0; i < 2500; ++i)
+        ends << QString::number(9000000000LL + qint64(random() % 1000000000u));
+    {
+        db::ContactBatch batch;
+        for (int i = 0; i < 6000; ++i)
+            batch.add(QStringLiteral("N%1").arg(i), prefixes[pick(prefixes.size())] + ends[pick(ends.size())],
+                      QStringLiteral("G%1").arg(pick(3)));
+    }
+    sql(R"(update smstable set "Mobile number" = null where id % 97 = 0)");
+
+    std::map<QString, std::vector<qint32>> byEnd;
+    std::vector<QString> firstSeen;
+    for (const db::Contact& c : db::allContacts()) {
+        if (c.mobile.isNull())
+            continue;
+        std::vector<qint32>& block = byEnd[c.mobile.right(10)];
+        if (block.empty())
+            firstSeen.push_back(c.mobile.right(10));
+        block.push_back(c.id);
+    }
+    std::vector<qint32> expected;
+    for (const QString& end : firstSeen) {
+        if (byEnd[end].size() > 1)
+            expected.insert(expected.end(), byEnd[end].begin(), byEnd[end].end());
+    }
+    ASSERT_GT(expected.size(), 1000u);
+
+    std::vector<qint32> found;
+    for (const Duplicate& d : findDuplicates()) {
+        found.push_back(d.id);
+        const db::Contact c = *db::contactById(d.id);
+        ASSERT_EQ(d.number, c.mobile.right(10));
+        ASSERT_EQ(d.name, c.name);
+        ASSERT_EQ(d.group, c.group);
+    }
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace

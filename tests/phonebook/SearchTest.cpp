@@ -2,6 +2,7 @@
 // and the history of batches its group was sent.
 
 #include "KestaTest.h"
+#include "WidgetLists.h"
 
 #include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,12 +224,36 @@ TEST_F(SearchTest, EditChecksTheBoxesThenSavesTheMatchShownAsTyped)
     EXPECT_EQ(
         sqlRows(R"(select id, name, "Mobile number", f1 from smstable order by id)"),
         (QList<QVariantList>{{3, " Amy B ", " 5551234 ", "Friends"}, {8, "Bob", "09876543210", "Work"}}));
-    // The matches and the group list stay as they were until the next search or opening.
+    // The matches stay as they were until the next search; the group list lists the new group.
     EXPECT_EQ(w.FoundIds, (std::vector<qint32>{3, 8, 0}));
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Total Records Found : 2"));
-    EXPECT_EQ(w.Combo5->findText("Friends"), -1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(entriesOf(w.Combo5), (QStringList{"Friends", "Work"}));
+    EXPECT_EQ(w.Combo5->currentText(), QStringLiteral("Friends"));
     w.Command3->click();
     EXPECT_EQ(shown(w), (QStringList{"Bob", "09876543210", "Work", "1"}));
+}
+
+TEST_F(SearchTest, TheGroupListFollowsThePhonebookAndKeepsWhatTheBoxShows)
+{
+    add(3, "Amy", "9876543210", "Work");
+    add(4, "Bob", "5550000000", "Home");
+    Search& w = open(QStringLiteral("9876543210"));
+    ASSERT_EQ(entriesOf(w.Combo5), (QStringList{"Home", "Work"}));
+    w.Combo5->setEditText("Typed");
+
+    // Made, emptied and renamed in other windows.
+    Edit_entry& manage = Forms::show<Edit_entry>();
+    manage.txtUnicode1->setText("Cy");
+    manage.txtmobile->setText("5551112222");
+    manage.Command4->click();
+    manage.txt_grp->setText("Alpha");
+    manage.Command2->click();
+    sql("delete from smstable where f1 = 'Home'");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(entriesOf(w.Combo5), (QStringList{"Alpha", "Work"}));
+    EXPECT_EQ(w.Combo5->currentText(), QStringLiteral("Typed"));
+    EXPECT_EQ(shown(w), (QStringList{"Amy", "9876543210", "Typed", "1"}));
 }
 
 TEST_F(SearchTest, HistoryListsTheGroupsBatchesThatDidNotFailForTheNumber)

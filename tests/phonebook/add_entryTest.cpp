@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -274,7 +275,7 @@ TEST_F(AddEntryTest, ImportReadsRowsUntilTenEmptyNamesInBothFormats)
     }
 }
 
-TEST_F(AddEntryTest, ImportIntoANewGroupRefreshesOnlyTheImportList)
+TEST_F(AddEntryTest, ImportIntoANewGroupListsItInEveryGroupList)
 {
     add_entry& w = open();
     const QString path = workbook("contacts.xlsx", {{"A1", "Amy"}, {"B1", "9876543210"}});
@@ -287,8 +288,10 @@ TEST_F(AddEntryTest, ImportIntoANewGroupRefreshesOnlyTheImportList)
     EXPECT_EQ(w.Text4->text(), QStringLiteral(" Friends"));
     EXPECT_EQ(entriesOf(w.Combo1), QStringList{" Friends"});
     EXPECT_EQ(w.Combo1->currentIndex(), -1);
-    EXPECT_EQ(w.Combo2->count(), 0);
-    EXPECT_EQ(w.List1->count(), 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(entriesOf(w.Combo2), QStringList{" Friends"});
+    EXPECT_EQ(entriesOf(w.List1), QStringList{" Friends"});
+    EXPECT_EQ(w.Combo1->currentIndex(), -1);
 
     // Importing the same sheet into the group again stores every contact again.
     chooseEntry(w.Combo1, " Friends");
@@ -841,17 +844,60 @@ TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
                                                       {"NO Name", "9876512345"},
                                                       {"Zoë Ann", "9000000002"}}));
     EXPECT_EQ(maxId(), 11);
-    // Nothing else changes: a second click stores them again, the lists are as loaded.
+    // The entries stay listed and ticked: a second click stores them again.
     w.btnvcf->click();
     EXPECT_EQ(members("Phone").size(), 8u);
-    EXPECT_EQ(entriesOf(w.Combo1), QStringList{"Work"});
-    EXPECT_EQ(entriesOf(w.List1), QStringList{"Work"});
 
     for (int i = 0; i < w.listvcf->count(); ++i)
         w.listvcf->item(i)->setCheckState(Qt::Unchecked);
     chooseEntry(w.Combo2, "Work");
     w.btnvcf->click();
     expectBox("0 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
+}
+
+TEST_F(AddEntryVcfTest, GroupsMadeWhileTheWindowIsOpenJoinItsListsWhichKeepTheOperatorsChoices)
+{
+    add(1, "Amy", "1", "Work");
+    add(2, "Bob", "2", "Zeta");
+    add_entry& w = open();
+    chooseEntry(w.Combo1, "Zeta");
+    tickEntry(w.List1, "Zeta");
+    scan(w, backupFolder());
+    w.Combo2->setEditText("Typed");
+
+    // Imported here into a new group.
+    w.Check1->click();
+    w.txtnewgrp->setText("Phone");
+    dialogs.clear();
+    w.btnvcf->click();
+    expectBox("6 Contacts Imported successfully to [ Phone ] Group", MsgIcon::Information);
+    QCoreApplication::sendPostedEvents();
+    const QStringList groups{"Phone", "Work", "Zeta"};
+    EXPECT_EQ(entriesOf(w.Combo1), groups);
+    EXPECT_EQ(entriesOf(w.Combo2), groups);
+    EXPECT_EQ(entriesOf(w.List1), groups);
+    EXPECT_EQ(w.Combo1->currentText(), QStringLiteral("Zeta"));
+    EXPECT_EQ(w.Combo2->currentText(), QStringLiteral("Typed"));
+    EXPECT_EQ(ticked(w.List1), QStringList{"Zeta"});
+
+    // Made and emptied elsewhere.
+    db::addContact({50, "Cy", "3", "alpha"});
+    db::deleteGroup("Work");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(entriesOf(w.List1), (QStringList{"alpha", "Phone", "Zeta"}));
+    EXPECT_EQ(entriesOf(w.Combo2), (QStringList{"alpha", "Phone", "Zeta"}));
+    EXPECT_EQ(w.Combo1->currentText(), QStringLiteral("Zeta"));
+    EXPECT_EQ(w.Combo2->currentText(), QStringLiteral("Typed"));
+    EXPECT_EQ(ticked(w.List1), QStringList{"Zeta"});
+
+    // The group chosen for the import is gone: nothing is chosen, and the import asks for one.
+    db::deleteGroup("Zeta");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(w.Combo1->currentIndex(), -1);
+    EXPECT_TRUE(ticked(w.List1).isEmpty());
+    dialogs.clear();
+    w.Command1->click();
+    expectBox("Please Select Group", MsgIcon::Critical);
 }
 
 TEST_F(AddEntryVcfTest, AnImportPastTheLastIdIsRefusedWhole)
