@@ -21,7 +21,7 @@ bool SmsLibrary::mayHaveBeenSent(int lastError) const
 {
     // A link lost after the phone took the message has the code of any lost
     // link; only its text tells that the message may be out.
-    return lastError == gsm::MaybeSent ||
+    return lastError == gsm::MaybeSent || lastError == gsm::PartlySent ||
            (lastError == gsm::LinkLost &&
             LastErrorText().contains(QLatin1String("may have been sent"), Qt::CaseInsensitive));
 }
@@ -33,7 +33,7 @@ bool SmsLibrary::notConnected(int lastError)
 
 bool SmsLibrary::pinNeeded(int lastError)
 {
-    return lastError == gsm::PinRequired || lastError == gsm::PinWrong;
+    return lastError == gsm::PinRequired || lastError == gsm::PinWrong || lastError == gsm::PinNotKept;
 }
 
 bool SmsLibrary::busy(int lastError)
