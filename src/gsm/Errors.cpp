@@ -132,24 +132,9 @@ QString errorText(int code)
 
 bool isPassingFailure(int code)
 {
-    switch (code) {
-    case Timeout:
-    case NoPrompt:
-    case 38:   // network out of order
-    case 41:   // temporary failure
-    case 42:   // congestion
-    case 47:   // resources unavailable
-    case 314:  // SIM busy
-    case 331:  // no network service
-    case 332:  // network time-out
-    case 500:  // unknown error: modems give it for passing radio trouble
-    case CmeBase + 14:
-    case CmeBase + 30:
-    case CmeBase + 31:
-        return true;
-    default:
-        return false;
-    }
+    // Before the phone has the text nothing went out: a time-out or an error
+    // that says no more than that may pass on another try.
+    return code == Timeout || code == NoPrompt || refusedBeforeSending(code) || unknownWhetherSent(code);
 }
 
 bool refusedBeforeSending(int code)

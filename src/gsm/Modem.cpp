@@ -555,13 +555,18 @@ bool Modem::enterPin()
     }
     // What the phone says is left never allows more than the refusals noted here do.
     if (memory.refusals(*sim) >= 2) {
-        fail(PinLastAttempt,
-             QString("%1 two PINs (or did not say whether it took them) since %2. Most SIM cards lock after a third "
-                     "wrong PIN, so no PIN is entered: enter the PIN in a phone (which shows the attempts left), or "
-                     "switch the PIN request off there, then connect again.")
-                 .arg(identified ? "The SIM card refused" : "This phone does not tell which SIM card it holds, and "
-                                                           "SIM cards it cannot tell apart refused",
-                      identified ? "it last took one" : "one of them last took one"));
+        const QString advice = "Most SIM cards lock after a third wrong PIN, so no PIN is entered: enter the PIN in a "
+                               "phone (which shows the attempts left), or switch the PIN request off there, then "
+                               "connect again.";
+        if (identified)
+            fail(PinLastAttempt, "The SIM card refused two PINs (or did not say whether it took them) since it last "
+                                 "took one. " + advice);
+        else
+            fail(PinLastAttempt, QString("The phone does not tell which SIM card it holds, and the SIM cards it cannot "
+                                         "tell apart refused two PINs (or did not say whether they took them) since "
+                                         "one of them last took one from this program. %1 Only then delete %2 (which "
+                                         "forgets every refused PIN) to have a PIN entered here again.")
+                                     .arg(advice, memory.path()));
         return false;
     }
     // Noted as refused before it goes in, and struck off once the SIM took it:

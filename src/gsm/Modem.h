@@ -97,11 +97,12 @@ public:
     bool isConnected() const;
 
     // Opens the link as needed (again when the port changed), checks that a
-    // phone answers, switches to result codes in words, echo off and numeric
-    // errors on, enters the PIN when the SIM asks for it, selects PDU mode
-    // (text mode where the modem has no other), has new messages kept by the
-    // phone rather than shown on the port, and reads the model. On an open
-    // link it only checks that the phone still answers.
+    // phone answers, switches result codes on and to words, echo off and
+    // numeric errors on, enters the PIN when the SIM asks for it, selects PDU
+    // mode (text mode where the modem has no other) and the GSM character set,
+    // has new messages kept by the phone rather than shown on the port, and
+    // reads the model. On an open link it only checks that the phone still
+    // answers.
     //
     // The SIM is never driven into its PUK lock: a PIN it refused, or whose
     // answer never came, is never entered again, in this run or a later one

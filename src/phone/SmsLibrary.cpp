@@ -33,7 +33,7 @@ bool SmsLibrary::notConnected(int lastError)
 
 bool SmsLibrary::pinNeeded(int lastError)
 {
-    return lastError == gsm::PinRequired || lastError == gsm::PinWrong || lastError == gsm::PinNotKept;
+    return lastError == gsm::PinRequired || lastError == gsm::PinWrong;
 }
 
 bool SmsLibrary::busy(int lastError)

@@ -104,8 +104,7 @@ public:
     bool mayHaveBeenSent(int lastError) const;
     // No phone is connected, or its link was lost.
     static bool notConnected(int lastError);
-    // The SIM wants a PIN that was not set, or refused the one set, or a
-    // refusal could not be noted so none is entered.
+    // The SIM wants a PIN that was not set, or refused the one set.
     static bool pinNeeded(int lastError);
     // Another call still waits for the phone.
     static bool busy(int lastError);
