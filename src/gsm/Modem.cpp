@@ -860,13 +860,6 @@ Modem::Taken Modem::unknownOutcome(bool answering, const QString& what)
     return Taken::Failed;
 }
 
-void Modem::textHandedOver()
-{
-    // The phone has the message now: it goes whatever the caller says.
-    m_channel->setGoAhead({});
-    idle();
-}
-
 bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
 {
     if (parts.size() > 1 && m_cmmsSupported) {
@@ -886,7 +879,7 @@ bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
                                  ? QString("the message to %1").arg(number.trimmed())
                                  : QString("part %1 of %2 to %3").arg(i + 1).arg(parts.size()).arg(number.trimmed());
         const QByteArray command = "AT+CMGS=" + QByteArray::number(part.tpduLength);
-        if (!transmit([&] { return m_channel->submit(command, part.hex(), replyMs(), replyMs(), [this] { textHandedOver(); }); },
+        if (!transmit([&] { return m_channel->submit(command, part.hex(), replyMs(), replyMs(), [this] { idle(); }); },
                       what, number)) {
             if (i > 0)
                 partlySent(i, int(parts.size()), number);
@@ -900,9 +893,10 @@ void Modem::partlySent(int sent, int parts, const QString& number)
 {
     // The failed part's own outcome may be unknown too.
     const QString next = m_error == MaybeSent ? QString(" (and part %1 may have been)").arg(sent + 1) : QString();
+    const QString why = m_error == Withheld ? QString("The rest were held back, as sending was stopped.") : m_errorText;
     fail(PartlySent, QString("Only %1 of %2 parts were sent to %3%4, so the message is partly sent; it is not sent "
                              "again, since that would repeat the parts that went out. %5")
-                         .arg(sent).arg(parts).arg(number.trimmed(), next, m_errorText));
+                         .arg(sent).arg(parts).arg(number.trimmed(), next, why));
 }
 
 bool Modem::sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
@@ -977,7 +971,7 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
     }
     const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
     const bool sent = transmit(
-        [&] { return m_channel->submit(command, body, replyMs(), replyMs(), [this] { textHandedOver(); }); },
+        [&] { return m_channel->submit(command, body, replyMs(), replyMs(), [this] { idle(); }); },
         "the message to " + number, number);
     giveCentreBack();
     return sent;
@@ -991,7 +985,7 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
     m_idleRan = false;
     if (!ready())
         return;
-    // Until the phone has the message, each of its commands waits for the caller's go-ahead.
+    // Each command of the message, a long one's later parts included, waits for the caller's go-ahead.
     m_channel->setGoAhead(m_goAhead);
     MessageOptions options;
     options.dataCoding = m_dataCoding;
@@ -1088,7 +1082,7 @@ void Modem::sendWapPush()
     m_idleRan = false;
     if (!ready())
         return;
-    // Until the phone has the message, each of its commands waits for the caller's go-ahead.
+    // Each command of the message, a long one's later parts included, waits for the caller's go-ahead.
     m_channel->setGoAhead(m_goAhead);
     if (!m_wapPush) {
         fail(NoWapPush, "No WAP push is prepared.");

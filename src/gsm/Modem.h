@@ -142,10 +142,11 @@ public:
     // Whether the caller still wants the message sent: asked while the wait
     // that keeps smsInterval() runs, while an earlier message's answer is
     // awaited before it, and right before each command of the message and
-    // its text are written, until the phone has the text (events run in
-    // between, so the caller may have changed its mind). False holds the
-    // message back: the call fails with Withheld and nothing is sent; a text
-    // entry already open is cancelled. It must not call the library.
+    // each text is written (events run in between, so the caller may have
+    // changed its mind). False holds the message back: the call fails with
+    // Withheld and nothing is sent, or, between the parts of a long message,
+    // with PartlySent; a text entry already open is cancelled. It must not
+    // call the library.
     void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
 
     // A raw command; the reply's lines (final result included) joined by CR LF.
@@ -217,8 +218,6 @@ private:
     // Hands the text over by `attempt`, again after a failure that sent nothing
     // while retries are left. `what` names the message (or part) in reasons.
     bool transmit(const std::function<Reply()>& attempt, const QString& what, const QString& number);
-    // Once the phone has the text: the caller is asked nothing more.
-    void textHandedOver();
     enum class Taken { Sent, Failed, Retry };  // Failed: not sent or unknown, the reason in lastError()
     // What became of a text the phone has, from its answer `r`: sent only on
     // the number the phone gave it, not sent only on a refusal that says

@@ -91,10 +91,11 @@ public:
     virtual void setIdleTask(std::function<bool()> task) = 0;
     // Whether the caller still wants the message: asked while the wait that
     // keeps SmsInterval runs, while an earlier message's answer is awaited
-    // before it, and right before each command of the message and its text
-    // go to the phone, until the phone has the text (window events run in
-    // between); false holds the message back (LastError says withheld,
-    // nothing was sent). It must not call the library. Empty: always.
+    // before it, and right before each command of the message and each text
+    // go to the phone (window events run in between); false holds the
+    // message back (LastError says withheld, nothing was sent; or, between
+    // the parts of a long message, partly sent). It must not call the
+    // library. Empty: always.
     virtual void setGoAhead(std::function<bool()> goAhead) = 0;
 
     // What a LastError means to the windows.

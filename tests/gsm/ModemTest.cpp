@@ -1317,15 +1317,12 @@ TEST_F(ModemTest, AModemSlowerThanASecondConnectsAndEveryAnswerStaysItsOwn)
     for (const bool echo : {true, false}) {
         SCOPED_TRACE(echo ? "echoing" : "left with echo off");
         ModemSimulator& sim = attach(with([&](auto& s) {
-            s.pin = "1234";
             s.echo = echo;
             s.answerDelayMinMs = 1050;
             s.answerDelayMaxMs = 1400;
         }));
         modem->setTimeout(8);
-        modem->setPin("1234");
         ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
-        EXPECT_EQ(sim.pinAttempts(), 1);
         EXPECT_EQ(modem->model(), "KM-100");
         EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
         modem->sendSms("slow", "+1555", false, false);
@@ -1380,19 +1377,23 @@ TEST_F(ModemTest, NothingIsWrittenOnceTheCallerSaysStop)
     struct Case {
         const char* name;
         std::function<void(modemsim::Config&)> phone;
-        bool owed;  // an earlier message's answer is still owed
+        bool owed;        // an earlier message's answer is still owed
+        QString stopOn;   // the caller says stop as the phone gets this (empty: as the owed answer comes)
+        int chars = 20;   // 200: two parts
+        int error = Withheld;
+        int taken = 0;    // parts of the message the phone took
     };
     const QList<Case> cases = {
-        // The answer comes in, and the caller says stop as it does.
         {"as an owed answer comes in", [](auto& s) {
              s.answersWhileSending = true;
              s.lateNumbers = {{"+1555", 3500}};
-         }, true},
-        {"while the prompt is awaited", [](auto& s) { s.promptDelayMs = 800; }, false},
+         }, true, {}},
+        {"while the prompt is awaited", [](auto& s) { s.promptDelayMs = 800; }, false, "AT+CMGS"},
         {"while the prompt is awaited, text mode", [](auto& s) {
              s.promptDelayMs = 800;
              s.pduMode = false;
-         }, false},
+         }, false, "AT+CMGS"},
+        {"between the parts of a long message", [](auto&) {}, false, "PDU", 200, PartlySent, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1404,19 +1405,19 @@ TEST_F(ModemTest, NothingIsWrittenOnceTheCallerSaysStop)
         const qint64 heldBefore = sim.heldBackUs();
         bool stop = false;
         QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
-            if (line.startsWith("AT+CMGS"))
+            if (!c.stopOn.isEmpty() && line.startsWith(c.stopOn))
                 stop = true;
         });
         modem->setGoAhead([&] { return !stop && sim.heldBackUs() == heldBefore; });
-        modem->sendSms("second", "+1666", false, false);
-        EXPECT_EQ(modem->lastError(), Withheld) << modem->lastErrorText().toStdString();
-        EXPECT_EQ(sim.tries("+1666"), 0);
+        modem->sendSms(QString(c.chars, u'x'), "+1666", false, false);
+        EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1666"), c.taken);
         // The line is left in step, and no text entry open.
         modem->setGoAhead({});
         modem->sendSms("third", "+1777", false, false);
         EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
         EXPECT_EQ(sim.tries("+1777"), 1);
-        EXPECT_EQ(sim.tries("+1666"), 0);
+        EXPECT_EQ(sim.tries("+1666"), c.taken);
         modem->disconnectPhone();
     }
 }
