@@ -21,7 +21,8 @@ class QSerialPort;
 // step, and the next command first waits for what is still owed, writes off
 // what never comes and confirms with one "AT" (settle). Unsolicited result
 // codes (RING, +CMTI, +CREG, "SMS Ready" ...) are set aside wherever they
-// arrive, a new message shown in full with all of its text.
+// arrive, a new message shown in full with all of its text where the phone
+// gives its length; where it does not, the reply it came amid is uncertain.
 //
 // An answer is awaited for the whole time-out, however slow the modem: one
 // written off sooner could come later and pass for the next command's.
