@@ -32,7 +32,6 @@ constexpr int kCancelWaitMs = 500;
 // running the program's events lets the message go out before anything
 // repaints, so the network's time starts as soon as it can.
 constexpr int kPromptQuietMs = 50;
-constexpr int kAnswerCapMs = 5000;    // phones answer "AT" at once when they answer at all
 constexpr int kStepQuietMs = 100;     // quiet wanted once every command had its answer
 constexpr int kConfirmQuietMs = 200;  // quiet wanted after the confirming "AT" was answered
 constexpr int kMaxChatterMs = 2000;   // longest wait for quiet on a line that keeps talking
@@ -192,16 +191,25 @@ qsizetype textLength(const QByteArray& line)
     return fields.size() >= 10 && number && length >= 0 && length <= kMaxLine ? length : -1;
 }
 
+// A new message shown in full in text mode without its length: where its text
+// ends cannot be told.
+bool textOfUnknownLength(const QByteArray& line)
+{
+    return startsWithCI(line, "+CMT:") && line.mid(5).trimmed().startsWith('"') && textLength(line) < 0;
+}
+
 // The answer a message gets: its reference, or a refusal.
 bool messageAnswer(const Reply& r)
 {
     return r.has("+CMGS:") || r.kind == Reply::CmsError;
 }
 
-// A "+NAME:" or "^NAME:" line that is not the command's own.
+// A "+NAME:" line, or one with another prefix phones give their own
+// announcements ("^SYSINFO:", "*PSREADY:", "%CGEV:" ...), that is not the
+// command's own.
 bool foreignLine(const QByteArray& line, const QByteArray& prefix)
 {
-    if (line.size() < 3 || (line[0] != '+' && line[0] != '^'))
+    if (line.size() < 3 || !QByteArrayView("+^*$%#!").contains(line[0]))
         return false;
     if (!prefix.isEmpty() && startsWithCI(line, prefix.constData()))
         return false;
@@ -314,6 +322,7 @@ void AtChannel::close()
     m_bodyEcho.clear();
     m_outstanding = 0;
     m_outOfStep = false;
+    m_silentAt.reset();
 }
 
 QString AtChannel::apply(const LineSettings& s)
@@ -551,7 +560,8 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command, bool late)
             m_skipRest = false;
             continue;
         }
-        line.replace(kCtrlZ, QByteArray());
+        // Line noise: a NUL or an escape never belongs to an answer.
+        line.replace(kCtrlZ, QByteArray()).replace('\0', QByteArray()).replace(kEsc, QByteArray());
         line = line.trimmed();
         if (line.isEmpty())
             continue;
@@ -571,6 +581,7 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command, bool late)
                 m_textLineEnd = c == '\r';
             } else {
                 m_skipLine = twoLine(line);
+                reply.uncertain = reply.uncertain || textOfUnknownLength(line);
             }
             continue;
         }
@@ -688,10 +699,24 @@ bool AtChannel::ready(Reply& reply, int timeoutMs)
     absorbInput();
     if (!m_outOfStep)
         return true;
-    const Settled settled = settle(AtChannel::kGiveUpMs, qMin(timeoutMs, kAnswerCapMs));
+    // Nothing at all came since the modem last left a whole time-out unanswered:
+    // waiting once more would only cost another.
+    if (m_silentAt && *m_silentAt == m_reads) {
+        reply = failed(Wait::Timeout, reply);
+        return false;
+    }
+    const Settled settled = settle(timeoutMs, timeoutMs);
     if (settled.answered)
         return true;
     reply = failed(isAborted() ? Wait::Aborted : m_lost ? Wait::Lost : Wait::Timeout, reply);
+    return false;
+}
+
+bool AtChannel::goAhead(Reply& reply) const
+{
+    if (!m_goAhead || m_goAhead())
+        return true;
+    reply.kind = Reply::Withheld;
     return false;
 }
 
@@ -699,7 +724,7 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
 {
     Reply reply;
     reply.prefix = ownPrefix(command);
-    if (!ready(reply, timeoutMs))
+    if (!ready(reply, timeoutMs) || !goAhead(reply))
         return reply;
     writeCommand(command);
     const Wait w = waitFor([&] {
@@ -734,6 +759,8 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
         if (!ready(reply, timeoutMs))
             return reply;
     }
+    if (!goAhead(reply))
+        return reply;
     writeCommand(command);
     bool prompt = false;
     Wait w = waitFor([&] {
@@ -751,6 +778,11 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
         reply.kind = Reply::NoPrompt;
         return reply;
     }
+    if (w == Wait::Done && !prompt && reply.uncertain) {
+        // The refusal may have been a new message's text, and the prompt may
+        // still come: whatever follows must not be taken as message text.
+        cancelTextEntry();
+    }
     if (w == Wait::Aborted && isOpen()) {
         // Given up before the body: the phone may be showing its prompt, and
         // would take whatever comes next as message text.
@@ -760,6 +792,11 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
         return failed(w, reply);
     if (!prompt)
         return reply;
+    // The prompt may have been long in coming: the text goes only if still wanted.
+    if (Reply refusal; !goAhead(refusal)) {
+        cancelTextEntry();
+        return refusal;
+    }
 
     takePrompt();
     reply.lines.clear();
@@ -799,39 +836,52 @@ bool AtChannel::probe(int windowMs, int tryMs)
     clock.start();
     if (!m_outOfStep)
         absorbInput();
+    static const QByteArray kQuiet = "ATQ0";
     static const QByteArray kProbe = "ATV1";
     // Until ATV1 is answered the phone may still give numeric result codes.
     m_numericResults = true;
     const auto words = qScopeGuard([this] { m_numericResults = false; });
-    Reply reply;
     bool answered = false;
-    bool first = true;
-    bool odd = false;  // what came suggests answers owed from before
-    while (!answered && clock.elapsed() < windowMs) {
-        // A phone left showing its '>' prompt (a program ended in the middle
-        // of a message) takes the command as message text; ESC leaves that unsent.
-        if (!first)
-            writeRaw(QByteArray(1, kEsc));
-        first = false;
-        writeCommand(kProbe);
+    bool tried = false;
+    quint64 heard = 0;  // reads when the last try was written
+    bool odd = false;   // what came suggests answers owed from before
+    while (clock.elapsed() < windowMs) {
+        // Tried again only while the line stays silent: a modem that said
+        // anything is awake, and more tries would only pile up its answers.
+        if (!tried || (!answered && m_reads == heard)) {
+            // A phone left showing its '>' prompt (a program ended in the middle
+            // of a message) takes the commands as message text; ESC leaves that unsent.
+            if (tried)
+                writeRaw(QByteArray(1, kEsc));
+            writeCommand(kQuiet);
+            writeCommand(kProbe);
+            heard = m_reads;
+            tried = true;
+        }
         const Wait w = waitFor([&] {
             if (promptWaiting()) {
                 takePrompt();
                 writeRaw(QByteArray(1, kEsc));
                 odd = true;
             }
-            return takeLines(reply, kProbe);
+            for (Reply reply; takeLines(reply, kProbe); reply = Reply{}) {
+                answered = true;  // any final result code: somebody answers
+                reply.lines.removeIf([](const QByteArray& line) { return line.compare(kQuiet, Qt::CaseInsensitive) == 0; });
+                // Both are answered OK without information lines: anything else came from before.
+                odd = odd || reply.kind != Reply::Ok || !reply.lines.isEmpty();
+            }
+            return answered && m_outstanding == 0;
         }, int(qMin<qint64>(tryMs, windowMs - clock.elapsed())));
         if (w == Wait::Lost || w == Wait::Aborted)
             return false;
-        answered = w == Wait::Done;  // any final result code: somebody answers
+        if (w == Wait::Done)
+            break;
     }
-    // A lone "ATV1" is answered OK without information lines: anything else came from before.
-    if (m_outstanding > 0 || odd || !reply.lines.isEmpty() || (answered && reply.kind != Reply::Ok))
+    if (m_outstanding > 0 || odd)
         m_outOfStep = true;  // an answer may be owed that is not ours
     if (!answered)
         return false;
-    return m_outOfStep ? settle(AtChannel::kGiveUpMs, windowMs).answered : true;
+    return m_outOfStep ? settle(windowMs, windowMs).answered : true;
 }
 
 qint64 AtChannel::quietFor(const QElapsedTimer& since) const
@@ -849,11 +899,15 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
         while (takeLines(pending, "AT", true)) {
             if (messageAnswer(pending))
                 m_answerOwed = false;
+            s.uncertain = s.uncertain || pending.uncertain;
+            s.numbered = s.numbered || pending.has("+CMGS:");
             if (!haveLate)
                 s.late = pending;
             haveLate = true;
             pending = Reply{};
         }
+        s.uncertain = s.uncertain || pending.uncertain;
+        s.numbered = s.numbered || pending.has("+CMGS:");
         if (promptWaiting()) {
             // A text entry that opened late is left unsent.
             takePrompt();
@@ -862,19 +916,30 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
         if (!haveLate)
             s.late.lines = pending.lines;
     };
-    // Waits while answers are owed, for `owedMs` at most, then until the line
-    // has been quiet for `quietMs`; a phone that chatters on is cut short.
+    // Waits while answers are owed, each up to `owedMs` after the one before
+    // it came, then until the line has been quiet for `quietMs`; a phone that
+    // chatters on is cut short.
     const auto drain = [&](int owedMs, int quietMs) {
         QElapsedTimer start;
         start.start();
+        QElapsedTimer sinceAnswer;
+        sinceAnswer.start();
+        QElapsedTimer chattering;  // since nothing was owed any more
+        int finals = m_finals;
         for (;;) {
             collect();
-            const qint64 elapsed = start.elapsed();
+            if (m_finals != finals) {
+                finals = m_finals;
+                sinceAnswer.restart();
+            }
+            const bool owed = m_outstanding > 0 && sinceAnswer.elapsed() < owedMs;
+            if (!owed && !chattering.isValid())
+                chattering.start();
             const qint64 quiet = quietFor(start);
-            const bool owed = m_outstanding > 0 && elapsed < owedMs;
-            if ((!owed && quiet >= quietMs) || elapsed >= owedMs + kMaxChatterMs)
+            if (!owed && (quiet >= quietMs || chattering.elapsed() >= kMaxChatterMs))
                 return true;
-            const qint64 wait = qMin(owed ? owedMs - elapsed : quietMs - quiet, owedMs + kMaxChatterMs - elapsed);
+            const qint64 wait = owed ? owedMs - sinceAnswer.elapsed()
+                                     : qMin(quietMs - quiet, kMaxChatterMs - chattering.elapsed());
             const quint64 reads = m_reads;
             const Wait w = waitFor([&] { return m_reads != reads; }, int(qMax<qint64>(wait, 1)));
             if (w == Wait::Lost || w == Wait::Aborted)
@@ -894,6 +959,8 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
         }, answerMs);
         if (w != Wait::Done) {
             m_outOfStep = true;
+            if (w == Wait::Timeout)
+                m_silentAt = m_reads;
             return s;
         }
         // A second answer soon after shows that the first was an older command's.
@@ -901,6 +968,7 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
             return s;
         if (m_finals == before + 1) {
             m_outOfStep = false;
+            m_silentAt.reset();
             s.answered = true;
             return s;
         }
@@ -909,6 +977,29 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
     m_outOfStep = true;
     s.answered = true;
     return s;
+}
+
+bool AtChannel::numberedAfterRefusal(int quietMs)
+{
+    bool numbered = false;
+    Reply pending;
+    QElapsedTimer start;
+    start.start();
+    for (;;) {
+        for (; takeLines(pending, "AT", true); pending = Reply{}) {
+            if (messageAnswer(pending))
+                m_answerOwed = false;
+            numbered = numbered || pending.has("+CMGS:");
+        }
+        numbered = numbered || pending.has("+CMGS:");
+        const qint64 quiet = quietFor(start);
+        if (quiet >= quietMs || start.elapsed() >= kMaxChatterMs)
+            return numbered;
+        const quint64 reads = m_reads;
+        const Wait w = waitFor([&] { return m_reads != reads; }, int(quietMs - quiet));
+        if (w == Wait::Lost || w == Wait::Aborted)
+            return numbered;
+    }
 }
 
 bool AtChannel::pause(int ms)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QSerialPort;
 
@@ -20,14 +21,22 @@ class QSerialPort;
 // step, and the next command first waits for what is still owed, writes off
 // what never comes and confirms with one "AT" (settle). Unsolicited result
 // codes (RING, +CMTI, +CREG, "SMS Ready" ...) are set aside wherever they
-// arrive, a new message shown in full with all of its text.
+// arrive, a new message shown in full with all of its text where the phone
+// gives its length; where it does not, the reply it came amid is uncertain.
+//
+// An answer is awaited for the whole time-out, however slow the modem: one
+// written off sooner could come later and pass for the next command's.
 //
 // A message whose answer never came may still be answered later, and that
 // answer could not be told from a later message's. So no message is handed
 // over while an earlier one's answer is owed: the next waits for it, until
-// three of that message's time-outs have passed since it was handed over
-// (one more than the library listens itself). A device that went away owes
+// four of that message's time-outs have passed since it was handed over (two
+// more than the library listens itself). A device that went away owes
 // nothing.
+//
+// Every command a caller asks for, and a message's text after the prompt, is
+// written only when the caller's go-ahead (where one is set) still says so,
+// asked after every wait that came before.
 //
 // A wait ended from outside (the program quitting: every local event loop then
 // returns at once) counts as aborted, and the channel refuses to wait again
@@ -43,13 +52,16 @@ struct LineSettings {
 };
 
 struct Reply {
-    enum Kind { Ok, Error, CmsError, CmeError, Prompt, NoPrompt, Timeout, LinkLost, Aborted };
+    enum Kind { Ok, Error, CmsError, CmeError, Prompt, NoPrompt, Timeout, LinkLost, Aborted, Withheld };
     Kind kind = Timeout;
     int code = -1;            // number of a +CMS / +CME ERROR; -1 when it gave none that makes sense
     QList<QByteArray> lines;  // information lines; echo, unsolicited lines and final code left out
     QByteArray finalLine;
     QByteArray prefix;        // the command's own "+NAME:", empty when it has none
     bool handedOver = false;  // the message body went to the modem: it may be out whatever follows
+    // A new message shown in full whose text has no length came amid the
+    // answer: its lines cannot be told from the answer's own.
+    bool uncertain = false;
 
     bool ok() const { return kind == Ok; }
     bool has(const QByteArray& prefix) const;
@@ -66,6 +78,8 @@ struct Reply {
 struct Settled {
     bool answered = false;  // a fresh "AT" was answered last: the next reply is the next command's
     Reply late;             // the first reply that came: the timed-out command's (Timeout when none)
+    bool uncertain = false; // a new message's text of unknown length came meanwhile
+    bool numbered = false;  // a "+CMGS:" came meanwhile
 };
 
 class AtChannel : public QObject {
@@ -98,23 +112,33 @@ public:
     // Whether the next command must first wait: for an earlier message's
     // answer, or for the line to come back in step.
     bool waitsFirst() { return m_outOfStep || answerOwed(); }
+    // Whether an earlier message's answer could still come.
+    bool answerOwed();
     // Waits up to `ms` for an earlier message's answer, while one is owed.
     // True when none is owed any more; false when it still is, or the wait was
     // cut short (aborted, link lost: the next command tells).
     bool awaitOwed(int ms);
+    // Whether the caller still wants what comes next written; empty: always.
+    void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
 
-    // Sends "ATV1" every `tryMs` until something answers within `windowMs`
-    // (a first command is often lost while a modem wakes up), then settles.
-    // ATV1 brings a phone left giving numeric result codes back to words.
+    // Sends "ATQ0" and "ATV1" until something answers within `windowMs`,
+    // again every `tryMs` while the line stays silent (a first command is
+    // often lost while a modem wakes up), then brings the line in step. ATQ0
+    // brings back the result codes of a phone left quiet, ATV1 those in words
+    // of a phone left giving numbers.
     bool probe(int windowMs, int tryMs);
     // Waits until every command written has had its final result code,
-    // writing off those still unanswered after `giveUpMs`, then confirms with
-    // one "AT" answered within `answerMs`.
+    // writing off one still unanswered `giveUpMs` after the last answer came,
+    // then confirms with one "AT" answered within `answerMs`.
     Settled settle(int giveUpMs, int answerMs);
-    static constexpr int kGiveUpMs = 1000;  // enough for the late answer of anything but a message
     bool inStep() const { return !m_outOfStep; }
-    // How many of a message's time-outs its answer is awaited before the next
-    // message goes (the library itself listens for two).
+    // After a refusal of a message's text: whether the phone numbered it all
+    // the same (a "+CMGS:" that follows), listening until the line has been
+    // quiet for `quietMs`.
+    bool numberedAfterRefusal(int quietMs);
+    // How many of a message's time-outs, counted from the end of its own,
+    // its answer is awaited before the next message goes (the library itself
+    // listens for one of them).
     static constexpr int kOwedTimeouts = 3;
 
     // Waits without talking to the modem; false when aborted.
@@ -146,12 +170,13 @@ private:
     // Brings an out-of-step line back in step before a command; false (with
     // `reply` failed) when the modem does not answer.
     bool ready(Reply& reply, int timeoutMs);
+    // False (with `reply` withheld) when the caller no longer wants what comes next.
+    bool goAhead(Reply& reply) const;
     // How long nothing came, counted from `since` at most.
     qint64 quietFor(const QElapsedTimer& since) const;
     Reply failed(Wait w, Reply reply);
     // Sets aside complete lines nobody waits for; a message's answer among them pays what is owed.
     void takeStale();
-    bool answerOwed();
     // Waits up to `ms`, and no longer than it is owed, for an earlier message's answer.
     Wait waitOwed(int ms);
 
@@ -177,6 +202,8 @@ private:
     bool m_aborted = false;
     bool m_interrupted = false; // a wait was ended from outside: the program is quitting
     bool m_pseudoTerminal = false;
+    std::optional<quint64> m_silentAt; // reads when a confirming "AT" went unanswered
+    std::function<bool()> m_goAhead;
 };
 
 }  // namespace gsm

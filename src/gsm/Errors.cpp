@@ -117,6 +117,8 @@ QString errorText(int code)
     case MaybeSent: return "The phone gave no reply after taking the message, so it may have been sent.";
     case PinLastAttempt: return "The SIM has one PIN attempt left, so no PIN is entered.";
     case Withheld: return "The message was held back before it went to the phone: it was not sent.";
+    case PartlySent: return "Only some parts of the long message were sent, so it is not sent again.";
+    case PinNotKept: return "A refused PIN could not be noted for later runs, so no PIN is entered.";
     default: break;
     }
     if (code > CmeBase && code < NotConnected) {
@@ -130,20 +132,35 @@ QString errorText(int code)
 
 bool isPassingFailure(int code)
 {
+    // Before the phone has the text nothing went out: a time-out or an error
+    // that says no more than that may pass on another try.
+    return code == Timeout || code == NoPrompt || refusedBeforeSending(code) || unknownWhetherSent(code);
+}
+
+bool refusedBeforeSending(int code)
+{
     switch (code) {
-    case Timeout:
-    case NoPrompt:
     case 38:   // network out of order
     case 41:   // temporary failure
     case 42:   // congestion
     case 47:   // resources unavailable
     case 314:  // SIM busy
     case 331:  // no network service
-    case 332:  // network time-out
-    case 500:  // unknown error: modems give it for passing radio trouble
     case CmeBase + 14:
     case CmeBase + 30:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool unknownWhetherSent(int code)
+{
+    switch (code) {
+    case 332:  // network time-out: the service centre may have the message
+    case 500:  // unknown error
     case CmeBase + 31:
+    case CmeBase + 100:
         return true;
     default:
         return false;

@@ -44,14 +44,26 @@ enum Error : int {
     MaybeSent = 10024,        // no reply after the message was handed to the modem: it may have gone out,
                               // so it is never sent again by the library (the operator decides)
     PinLastAttempt = 10025,   // the SIM has one PIN attempt left: no PIN is entered, so it cannot lock
-    Withheld = 10026,         // the caller's idle task held the message back before the phone had it: nothing was sent
+    Withheld = 10026,         // the caller held the message back before the phone had it: nothing was sent
+    PartlySent = 10027,       // a long message stopped after some of its parts went out: it is never sent again
+                              // by the library, since that would repeat the parts that went (the operator decides)
+    PinNotKept = 10028,       // a refused PIN could not be noted where later runs see it, so no PIN is entered
 };
 
 // A plain sentence for a code, the modem's own codes included.
 QString errorText(int code);
 
-// Whether a failure may pass when the same part is tried again (time-out, a busy
-// network or SIM), as opposed to one that will fail again (unknown or barred number).
+// Whether a failure before the phone had the text may pass when the same part
+// is tried again (no prompt, a busy network or SIM), as opposed to one that
+// will fail again (unknown or barred number).
 bool isPassingFailure(int code);
+
+// After the text was handed over only a refusal that says the phone or the
+// network turned the message away before sending it may be tried again:
+// congestion and the like, a busy SIM, no network.
+bool refusedBeforeSending(int code);
+// After the text was handed over, an answer that does not say whether it went
+// out: a network time-out or an unknown error.
+bool unknownWhetherSent(int code);
 
 }  // namespace gsm

@@ -4,18 +4,20 @@
 #include "gsm/Ports.h"
 #include "gsm/WapPush.h"
 
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+
+#include <limits>
 
 namespace gsm {
 
 namespace {
 
-constexpr int kProbeCapMs = 5000;   // phones answer "AT" and give '>' at once
 constexpr int kProbeTryMs = 1000;   // a first "AT" is often lost while a modem wakes up
-constexpr int kAliveCheckMs = 2000; // after a time-out: is anybody there at all?
 constexpr int kRetryPauseMs = 500;
+// After a message's text was refused: how long the line must stay quiet
+// before the refusal is believed (a "+CMGS:" after it says the phone took it).
+constexpr int kAfterRefusalQuietMs = 300;
 constexpr qint64 kGoAheadStepMs = 100; // a message no longer wanted is held back this soon
 
 bool trouble(const Reply& r)
@@ -35,6 +37,15 @@ bool plainText(const QString& text)
             return false;
     }
     return true;
+}
+
+// Text as UCS2 in hex, four digits a character.
+QByteArray ucs2Hex(const QString& text)
+{
+    QByteArray hex;
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex;
 }
 
 Reply lost(Reply::Kind kind)
@@ -84,12 +95,69 @@ QByteArray pinState(QByteArray value)
     return value.trimmed().toUpper();
 }
 
-// Only "incorrect password" says that the SIM found the PIN wrong.
+// "Incorrect password", by its number or in words.
 bool wrongPassword(const Reply& r)
 {
     return r.kind == Reply::CmeError
            && (r.code == 16 || r.finalLine.mid(11).trimmed().compare("incorrect password", Qt::CaseInsensitive) == 0);
 }
+
+// An answer to a PIN that plainly says the SIM did not check it: the command
+// was not allowed, or the SIM was missing, busy, failing or asking for
+// another code. Any other answer may be a refusal.
+bool pinNotChecked(const Reply& r)
+{
+    struct NotChecked {
+        int code;
+        const char* text;  // as 3GPP TS 27.007 words it
+    };
+    static const NotChecked answers[] = {
+        {3, "operation not allowed"}, {4, "operation not supported"}, {10, "SIM not inserted"},
+        {11, "SIM PIN required"},     {12, "SIM PUK required"},       {13, "SIM failure"},
+        {14, "SIM busy"},             {15, "SIM wrong"},
+    };
+    if (r.kind != Reply::CmeError)
+        return false;
+    const QByteArray words = r.finalLine.mid(11).trimmed();
+    for (const NotChecked& a : answers)
+        if (r.code == a.code || words.compare(a.text, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The ICCID among a reply's lines: 18 to 22 digits, after any "+NAME:" and quotes.
+std::optional<QString> iccidIn(const Reply& r)
+{
+    static const QRegularExpression iccid("^[0-9A-Fa-f]{18,22}$");
+    for (QByteArray line : r.lines) {
+        if (const qsizetype colon = line.indexOf(':'); colon >= 0 && colon < 12)
+            line = line.mid(colon + 1);
+        line = line.trimmed().replace('"', QByteArray());
+        if (iccid.match(QString::fromLatin1(line)).hasMatch())
+            return QString::fromLatin1(line.toUpper());
+    }
+    return std::nullopt;
+}
+
+// The ICCID from the SIM's own record as AT+CRSM gives it ("144,0,"98942000...""):
+// its digits come in swapped pairs, padded with F.
+std::optional<QString> iccidOfRecord(const QByteArray& value)
+{
+    if (field(value, 0) != "144")  // 0x90: the SIM read it
+        return std::nullopt;
+    const QByteArray record = field(value, 2).replace('"', QByteArray());
+    QByteArray digits;
+    for (qsizetype i = 0; i + 1 < record.size(); i += 2)
+        digits.append(record[i + 1]).append(record[i]);
+    while (digits.endsWith('F') || digits.endsWith('f'))
+        digits.chop(1);
+    Reply parsed;
+    parsed.lines = {digits};
+    return iccidIn(parsed);
+}
+
+// The name under which the refusals of every SIM the phone does not name are kept together.
+const char* const kUnidentifiedSim = "unidentified SIM";
 
 // The reply's own "+CREG: <n>,<stat>" among unsolicited "+CREG: <stat>[,<lac>,<ci>]" lines:
 // in the answer the state is the second field, and unquoted; the answer comes last.
@@ -132,6 +200,7 @@ public:
         if (!m_ok)
             return;
         m_modem.m_busy = false;
+        m_modem.m_channel->setGoAhead({});
         m_modem.m_error = m_modem.m_callError;
         m_modem.m_errorText = m_modem.m_callErrorText;
         if (m_modem.m_lineDirty && m_modem.m_channel->isOpen()) {
@@ -212,16 +281,6 @@ int Modem::replyMs() const
     return timeoutSeconds() * 1000;
 }
 
-int Modem::promptMs() const
-{
-    return qMin(replyMs(), kProbeCapMs);
-}
-
-int Modem::probeMs() const
-{
-    return qMin(replyMs(), kProbeCapMs);
-}
-
 QString Modem::portLabel() const
 {
     return m_device.isEmpty() || m_device == m_port ? m_port : QString("%1 (%2)").arg(m_port, m_device);
@@ -247,6 +306,7 @@ int Modem::codeOf(const Reply& r) const
     case Reply::Timeout: return Timeout;
     case Reply::LinkLost:
     case Reply::Aborted: return LinkLost;
+    case Reply::Withheld: return Withheld;
     }
     return CommandFailed;
 }
@@ -321,7 +381,7 @@ bool Modem::connectPhone()
             fail(InvalidSetting, QString("The port %1 does not accept %2.").arg(portLabel(), refused));
             return false;
         }
-        if (probe(probeMs()))
+        if (probe(replyMs()))
             return true;
         if (m_channel->isAborted())
             return failLink(lost(Reply::Aborted), "connecting");
@@ -339,14 +399,14 @@ bool Modem::connectPhone()
         return false;
     }
     m_lineDirty = false;
-    if (!probe(probeMs())) {
+    if (!probe(replyMs())) {
         // A device that vanished while asked did answer nothing, but not for want of time.
         if (m_channel->isLost() || m_channel->isAborted())
             return failLink(lost(m_channel->isLost() ? Reply::LinkLost : Reply::Aborted), "connecting");
         closeLink();
         fail(NoAnswer, QString("No phone answers on %1 within %2 seconds: check that the phone is "
                                "switched on, its cable is in and the line settings suit it.")
-                           .arg(portLabel()).arg(probeMs() / 1000.0));
+                           .arg(portLabel()).arg(timeoutSeconds()));
         return false;
     }
     // Echo off and numeric errors on; phones that refuse either still work.
@@ -369,6 +429,17 @@ bool Modem::connectPhone()
             m_mode = r.ok() ? SmsMode::Text : SmsMode::None;
     } else if (r.ok()) {
         m_mode = SmsMode::Pdu;
+    }
+    // Numbers and text mode's text go in the phone's character set: a phone
+    // another program left in UCS2 would read ours as hex. One that will not
+    // leave UCS2 is written to in it.
+    m_ucs2 = false;
+    if (!trouble(r)) {
+        r = run("AT+CSCS=\"GSM\"");
+        if (!trouble(r) && !r.ok()) {
+            r = run("AT+CSCS?");
+            m_ucs2 = r.ok() && r.value("+CSCS:").replace('"', QByteArray()).trimmed().toUpper() == "UCS2";
+        }
     }
     // A message that comes in is kept by the phone and only announced
     // (+CMTI), rather than shown in full in the middle of our answers. In text
@@ -420,7 +491,7 @@ bool Modem::enterPin()
     // that gives no state at all (another command's, come late), is asked again.
     for (int asked = 0; asked < 3 && state.isEmpty(); ++asked) {
         if (asked > 0) {
-            m_channel->settle(AtChannel::kGiveUpMs, probeMs());
+            m_channel->settle(replyMs(), replyMs());
             if (!m_channel->pause(250))
                 return failLink(lost(Reply::Aborted), "asking whether the SIM needs its PIN");
         }
@@ -465,8 +536,9 @@ bool Modem::enterPin()
     const std::optional<QString> sim = simName();
     if (!sim)
         return false;
+    const bool identified = *sim != kUnidentifiedSim;
     PinMemory memory;
-    if (refusedBefore(memory, *sim, pin)) {
+    if (memory.refused(*sim, pin)) {
         fail(PinWrong, QString("The SIM card refused this PIN before, or did not say whether it took it, so it is not "
                                "entered again (a few wrong tries lock the SIM): set the right PIN, then connect "
                                "again. Refused PINs are kept in %1.")
@@ -481,16 +553,36 @@ bool Modem::enterPin()
                              "no PIN is entered: enter the PIN in a phone, then connect again.");
         return false;
     }
-    if (left < 0 && refusals(memory, *sim) >= 2) {
-        fail(PinLastAttempt, "The SIM card refused two PINs (or did not say whether it took them) since it last took "
-                             "one, and the phone does not tell how many attempts are left. Most SIM cards lock after "
-                             "a third wrong PIN, so no PIN is entered: enter the PIN in a phone (which shows the "
-                             "attempts left), or switch the PIN request off there, then connect again.");
+    // What the phone says is left never allows more than the refusals noted here do.
+    if (memory.refusals(*sim) >= 2) {
+        const QString advice = "Most SIM cards lock after a third wrong PIN, so no PIN is entered: enter the PIN in a "
+                               "phone (which shows the attempts left), or switch the PIN request off there, then "
+                               "connect again.";
+        if (identified)
+            fail(PinLastAttempt, "The SIM card refused two PINs (or did not say whether it took them) since it last "
+                                 "took one. " + advice);
+        else
+            fail(PinLastAttempt, QString("The phone does not tell which SIM card it holds, and the SIM cards it cannot "
+                                         "tell apart refused two PINs (or did not say whether they took them) since "
+                                         "one of them last took one from this program. %1 Only then delete %2 (which "
+                                         "forgets every refused PIN) to have a PIN entered here again.")
+                                     .arg(advice, memory.path()));
+        return false;
+    }
+    // Noted as refused before it goes in, and struck off once the SIM took it:
+    // a PIN whose refusal could not be noted would go in again on every run.
+    QString why;
+    if (!memory.remember(*sim, pin, &why)) {
+        fail(PinNotKept, QString("The SIM card asks for its PIN, but a refused PIN could not be noted in %1 (%2), so "
+                                 "a wrong PIN could go in again on every run and lock the SIM. No PIN is entered "
+                                 "until it can be noted there: make that folder writable (or set XDG_STATE_HOME to "
+                                 "one that is), then connect again.")
+                             .arg(memory.path(), why));
         return false;
     }
     r = run("AT+CPIN=\"" + pin.toLatin1() + '"');
     if (r.ok()) {
-        forgetRefusals(memory, *sim);
+        memory.forget(*sim);
         // The SIM takes a moment after its PIN before it serves messages.
         QElapsedTimer clock;
         clock.start();
@@ -505,19 +597,17 @@ bool Modem::enterPin()
         }
         return true;
     }
-    const bool wrong = wrongPassword(r);
-    if (!wrong && (r.kind == Reply::CmeError || r.kind == Reply::CmsError)) {
+    if (pinNotChecked(r)) {
+        memory.forget(*sim, pin);
         fail(codeOf(r), describe(r, "entering the PIN")
-                            + " The SIM card did not call the PIN wrong, so it is not counted as refused: connect again.");
+                            + " The SIM card did not check the PIN, so it is not counted as refused: connect again.");
         return false;
     }
     // Refused, or an answer that does not tell (none in time, a lost link, a
-    // bare ERROR): either way the SIM may have counted it as a wrong try.
-    m_refusedThisRun[*sim].append(pin);
-    const QString kept = memory.remember(*sim, pin)
-                             ? QString("Refused PINs are kept in %1.").arg(memory.path())
-                             : QString("It could not be noted in %1, so only this run keeps it.").arg(memory.path());
-    if (wrong) {
+    // bare ERROR, an error in words): either way the SIM may have counted it
+    // as a wrong try, and it stays noted.
+    const QString kept = QString("Refused PINs are kept in %1.").arg(memory.path());
+    if (wrongPassword(r)) {
         fail(PinWrong, QString("The SIM card refused the PIN (%1). It is not entered again, in this run or a later "
                                "one, until another PIN is set: check it, since a few wrong tries lock the SIM. %2")
                            .arg(QString::fromLatin1(r.finalLine), kept));
@@ -532,52 +622,39 @@ bool Modem::enterPin()
     return false;
 }
 
-bool Modem::refusedBefore(const PinMemory& memory, const QString& sim, const QString& pin) const
-{
-    return m_refusedThisRun.value(sim).contains(pin) || memory.refused(sim, pin);
-}
-
-int Modem::refusals(const PinMemory& memory, const QString& sim) const
-{
-    int count = memory.refusals(sim);
-    for (const QString& pin : m_refusedThisRun.value(sim))
-        if (!memory.refused(sim, pin))
-            ++count;  // noted in this run only
-    return count;
-}
-
-void Modem::forgetRefusals(PinMemory& memory, const QString& sim)
-{
-    memory.forget(sim);
-    m_refusedThisRun.remove(sim);
-}
-
 bool Modem::forgetRefusalsOfReadySim()
 {
     // A ready SIM has taken its PIN since (in a phone, say) or asks none: what
-    // it refused before no longer counts towards its lock.
+    // it refused before no longer counts towards its lock. A SIM the phone does
+    // not name may be another than the one that refused them, so their
+    // refusals stay.
     PinMemory memory;
-    if (!memory.holdsAny() && m_refusedThisRun.isEmpty())
+    if (!memory.holdsAny())
         return true;
     const std::optional<QString> sim = simName();
     if (!sim)
         return false;
-    forgetRefusals(memory, *sim);
+    if (*sim != kUnidentifiedSim)
+        memory.forget(*sim);
     return true;
 }
 
 std::optional<QString> Modem::simName()
 {
-    const Reply r = run("AT+CCID");
-    if (trouble(r)) {
-        failLink(r, "reading the SIM card's number");
-        return std::nullopt;
+    // Phones name the SIM's ICCID by one command or another; the SIM's own
+    // file of it (EF ICCID, read as a record) is the standard way.
+    for (const char* command : {"AT+CCID", "AT+ICCID", "AT+CRSM=176,12258,0,0,10"}) {
+        const Reply r = run(command);
+        if (trouble(r)) {
+            failLink(r, "reading the SIM card's number");
+            return std::nullopt;
+        }
+        if (!r.ok())
+            continue;
+        if (const std::optional<QString> id = r.has("+CRSM:") ? iccidOfRecord(r.value("+CRSM:")) : iccidIn(r))
+            return "ICCID " + *id;
     }
-    static const QRegularExpression iccid("^[0-9A-Fa-f]{18,22}$");
-    if (const QString id = QString::fromLatin1(r.ownValue()); r.ok() && iccid.match(id).hasMatch())
-        return "ICCID " + id.toUpper();
-    const QFileInfo device(m_device);
-    return "port " + (device.exists() ? device.canonicalFilePath() : m_device);
+    return QString(kUnidentifiedSim);
 }
 
 bool Modem::readPinAttempts(int& left)
@@ -661,63 +738,115 @@ void Modem::withhold(const QString& number)
                        .arg(number.trimmed()));
 }
 
-bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what)
+bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what, const QString& number)
 {
     for (int tries = 0;; ++tries) {
-        Reply r = attempt();
-        if (r.ok())
-            return true;
-        if (r.kind == Reply::Timeout && r.handedOver) {
-            // The modem has the message: its answer may still come, and the
-            // message is never handed over again.
-            const Settled late = m_channel->settle(replyMs(), probeMs());
-            if (r.has("+CMGS:") || late.late.has("+CMGS:"))
-                return true;
-            if (late.late.kind == Reply::CmsError)
-                r = late.late;  // refused after all: nothing went out
-            else if (m_channel->isAborted())
-                r.kind = Reply::Aborted;
-            else
-                return unknownOutcome(late.answered, what);
-        }
-        if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted) {
-            if (!r.handedOver)
-                return failLink(r, "sending " + what);
-            closeLink();
-            fail(MaybeSent, r.kind == Reply::Aborted
-                                ? QString("Cancelled after the phone on %1 took %2, so it may have been sent; it is not "
-                                          "sent again.").arg(portLabel(), what)
-                                : QString("The link to the phone on %1 was lost after it took %2, so it may have been "
-                                          "sent; it is not sent again.").arg(portLabel(), what));
+        const Reply r = attempt();
+        if (r.kind == Reply::Withheld) {
+            withhold(number);
             return false;
         }
-        if (m_channel->isAborted())
-            return failLink(lost(Reply::Aborted), "sending " + what);
-        // Timeout here: the line could not even be brought back in step.
-        const bool silent = r.kind == Reply::Timeout
-                            || (r.kind == Reply::NoPrompt && !m_channel->inStep()
-                                && !m_channel->settle(AtChannel::kGiveUpMs, qMin(probeMs(), kAliveCheckMs)).answered);
-        if (silent) {
-            // A modem that stopped answering ends the batch now, rather than
-            // costing a time-out for every message left.
-            if (m_channel->isLost() || !m_channel->isOpen())
-                return failLink(lost(Reply::LinkLost), "sending " + what);
-            closeLink();
-            fail(LinkLost, QString("The phone on %1 stopped answering while sending %2; the link is closed: "
-                                   "check the phone, then connect again.").arg(portLabel(), what));
-            return false;
-        }
-        const int code = codeOf(r);
-        if (!isPassingFailure(code) || tries >= qMax(0, m_retries)) {
-            fail(code, describe(r, "sending " + what));
-            return false;
+        if (r.handedOver) {
+            switch (afterText(r, what, tries < qMax(0, m_retries))) {
+            case Taken::Sent: return true;
+            case Taken::Failed: return false;
+            case Taken::Retry: break;
+            }
+        } else {
+            if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted || m_channel->isAborted())
+                return failLink(r.kind == Reply::LinkLost ? r : lost(Reply::Aborted), "sending " + what);
+            // Timeout here: the line could not even be brought back in step.
+            const bool silent = r.kind == Reply::Timeout
+                                || (r.kind == Reply::NoPrompt && !m_channel->inStep()
+                                    && !m_channel->settle(replyMs(), replyMs()).answered);
+            if (silent) {
+                // A modem that stopped answering ends the batch now, rather than
+                // costing a time-out for every message left.
+                if (m_channel->isLost() || !m_channel->isOpen())
+                    return failLink(lost(Reply::LinkLost), "sending " + what);
+                closeLink();
+                fail(LinkLost, QString("The phone on %1 stopped answering while sending %2; the link is closed: "
+                                       "check the phone, then connect again.").arg(portLabel(), what));
+                return false;
+            }
+            // Nothing went out: a passing failure may be tried again.
+            const int code = codeOf(r);
+            if (!isPassingFailure(code) || tries >= qMax(0, m_retries)) {
+                fail(code, describe(r, "sending " + what));
+                return false;
+            }
         }
         if (!m_channel->pause(kRetryPauseMs))
             return failLink(lost(Reply::Aborted), "sending " + what);
     }
 }
 
-bool Modem::unknownOutcome(bool answering, const QString& what)
+Modem::Taken Modem::afterText(Reply r, const QString& what, bool mayRetry)
+{
+    bool numbered = r.has("+CMGS:");
+    bool uncertain = r.uncertain;
+    bool answering = true;
+    if (r.kind == Reply::Timeout) {
+        // Its answer may still come: listened for once more.
+        const Settled late = m_channel->settle(replyMs(), replyMs());
+        numbered = numbered || late.numbered;
+        uncertain = uncertain || late.uncertain;
+        answering = late.answered;
+        if (late.late.kind != Reply::Timeout) {
+            r.kind = late.late.kind;
+            r.code = late.late.code;
+            r.finalLine = late.late.finalLine;
+        } else if (m_channel->isAborted()) {
+            r.kind = Reply::Aborted;
+        }
+    }
+    const bool refused = r.kind == Reply::CmsError || r.kind == Reply::CmeError || r.kind == Reply::Error;
+    const bool lostLink = r.kind == Reply::LinkLost || r.kind == Reply::Aborted;
+    if (numbered && !refused && !uncertain) {
+        if (lostLink)
+            closeLink();
+        return Taken::Sent;
+    }
+    if (lostLink) {
+        closeLink();
+        fail(MaybeSent, r.kind == Reply::Aborted
+                            ? QString("Cancelled after the phone on %1 took %2, so it may have been sent; it is not "
+                                      "sent again.").arg(portLabel(), what)
+                            : QString("The link to the phone on %1 was lost after it took %2, so it may have been "
+                                      "sent; it is not sent again.").arg(portLabel(), what));
+        return Taken::Failed;
+    }
+    const QString answer = QString::fromLatin1(r.finalLine);
+    if (uncertain)
+        return maybeSent(QString("A new message that the phone on %1 showed in full came amid its answer to %2, and its "
+                                 "text cannot be told from that answer").arg(portLabel(), what));
+    if (numbered)
+        return maybeSent(QString("The phone on %1 both numbered %2 (+CMGS) and answered \"%3\"").arg(portLabel(), what, answer));
+    if (r.kind == Reply::Timeout)
+        return unknownOutcome(answering, what);
+    if (r.kind == Reply::Ok)
+        return maybeSent(QString("The phone on %1 answered OK to %2 but did not number it (+CMGS)").arg(portLabel(), what));
+    // A refusal, unless the phone numbers the message after all.
+    if (m_channel->numberedAfterRefusal(kAfterRefusalQuietMs))
+        return maybeSent(QString("The phone on %1 answered \"%2\" to %3, then numbered it (+CMGS)").arg(portLabel(), answer, what));
+    const int code = codeOf(r);
+    if (unknownWhetherSent(code))
+        return maybeSent(QString("The phone on %1 answered \"%2\" (%3) to %4, which does not say whether it went out")
+                             .arg(portLabel(), answer, errorText(code), what));
+    if (mayRetry && refusedBeforeSending(code))
+        return Taken::Retry;
+    fail(code, describe(r, "sending " + what));
+    return Taken::Failed;
+}
+
+Modem::Taken Modem::maybeSent(const QString& why)
+{
+    fail(MaybeSent, why + ", so it may have been sent; it is not sent again: check whether it arrived before sending "
+                          "it once more.");
+    return Taken::Failed;
+}
+
+Modem::Taken Modem::unknownOutcome(bool answering, const QString& what)
 {
     const QString text = QString("The phone on %1 gave no reply within %2 seconds after it took %3, so it may have "
                                  "been sent; it is not sent again")
@@ -725,10 +854,10 @@ bool Modem::unknownOutcome(bool answering, const QString& what)
     if (m_channel->isLost() || !m_channel->isOpen() || !answering) {
         closeLink();
         fail(MaybeSent, text + ". The phone no longer answers, so the link is closed: check the phone, then connect again.");
-        return false;
+        return Taken::Failed;
     }
     fail(MaybeSent, text + ": check whether it arrived before sending it once more.");
-    return false;
+    return Taken::Failed;
 }
 
 bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
@@ -736,6 +865,10 @@ bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
     if (parts.size() > 1 && m_cmmsSupported) {
         // Keeps the radio link up between the parts, where the modem can.
         const Reply r = run("AT+CMMS=1");
+        if (r.kind == Reply::Withheld) {
+            withhold(number);
+            return false;
+        }
         if (trouble(r))
             return failLink(r, "preparing a long message");
         m_cmmsSupported = r.ok();
@@ -746,11 +879,24 @@ bool Modem::sendPdus(const QList<SubmitPdu>& parts, const QString& number)
                                  ? QString("the message to %1").arg(number.trimmed())
                                  : QString("part %1 of %2 to %3").arg(i + 1).arg(parts.size()).arg(number.trimmed());
         const QByteArray command = "AT+CMGS=" + QByteArray::number(part.tpduLength);
-        if (!transmit([&] { return m_channel->submit(command, part.hex(), promptMs(), replyMs(), [this] { idle(); }); },
-                      what))
+        if (!transmit([&] { return m_channel->submit(command, part.hex(), replyMs(), replyMs(), [this] { idle(); }); },
+                      what, number)) {
+            if (i > 0)
+                partlySent(i, int(parts.size()), number);
             return false;
+        }
     }
     return true;
+}
+
+void Modem::partlySent(int sent, int parts, const QString& number)
+{
+    // The failed part's own outcome may be unknown too.
+    const QString next = m_error == MaybeSent ? QString(" (and part %1 may have been)").arg(sent + 1) : QString();
+    const QString why = m_error == Withheld ? QString("The rest were held back, as sending was stopped.") : m_errorText;
+    fail(PartlySent, QString("Only %1 of %2 parts were sent to %3%4, so the message is partly sent; it is not sent "
+                             "again, since that would repeat the parts that went out. %5")
+                         .arg(sent).arg(parts).arg(number.trimmed(), next, why));
 }
 
 bool Modem::sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
@@ -764,9 +910,16 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
                       "shorten the message to one SMS.");
         return false;
     }
+    const QString number = (to.international ? "+" : "") + to.digits;
+    // Numbers and plain text in the character set the phone keeps.
+    const auto inCharset = [this](const QByteArray& ascii) { return m_ucs2 ? ucs2Hex(QString::fromLatin1(ascii)) : ascii; };
     const auto type = [](const Address& a) { return a.international ? QByteArray("145") : QByteArray("129"); };
-    const auto quoted = [](const Address& a) { return '"' + QByteArray(a.international ? "+" : "") + a.digits.toLatin1() + '"'; };
+    const auto quoted = [&](const Address& a) {
+        return '"' + inCharset(QByteArray(a.international ? "+" : "") + a.digits.toLatin1()) + '"';
+    };
     const auto failed = [&](const Reply& r, const QString& doing) {
+        if (r.kind == Reply::Withheld)
+            return withhold(number), false;
         return trouble(r) ? failLink(r, doing) : (fail(codeOf(r), describe(r, doing)), false);
     };
     // Text mode has no service centre per message: the modem's own is set
@@ -780,8 +933,8 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
             return false;
         }
         const Reply current = run("AT+CSCA?");
-        if (trouble(current))
-            return failLink(current, "reading the service centre");
+        if (trouble(current) || current.kind == Reply::Withheld)
+            return failed(current, "reading the service centre");
         ownCentre = centreSetting(current.value("+CSCA:"));
         const QByteArray wanted = quoted(*smsc) + ',' + type(*smsc);
         if (ownCentre && *ownCentre == wanted) {
@@ -793,6 +946,8 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
         }
     }
     const auto giveCentreBack = [&] {
+        // Asked whether the message is still wanted or not, the phone gets its own centre back.
+        m_channel->setGoAhead({});
         if (ownCentre && m_channel->isOpen() && !m_channel->isLost())
             run("AT+CSCA=" + *ownCentre);  // the message's own outcome stands whatever this gives
     };
@@ -808,17 +963,16 @@ bool Modem::sendTextMode(const QString& text, const Address& to, bool statusRepo
 
     QByteArray body;
     if (coding == Coding::Gsm7) {
-        body = text.toLatin1();
+        body = inCharset(text.toLatin1());
     } else if (coding == Coding::Data8) {
         body = text.toLatin1().toHex().toUpper();
     } else {
-        for (QChar c : text)
-            body += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+        body = ucs2Hex(text);
     }
     const QByteArray command = "AT+CMGS=" + quoted(to) + ',' + type(to);
-    const QString what = QString("the message to %1%2").arg(to.international ? "+" : "", to.digits);
-    const bool sent =
-        transmit([&] { return m_channel->submit(command, body, promptMs(), replyMs(), [this] { idle(); }); }, what);
+    const bool sent = transmit(
+        [&] { return m_channel->submit(command, body, replyMs(), replyMs(), [this] { idle(); }); },
+        "the message to " + number, number);
     giveCentreBack();
     return sent;
 }
@@ -831,6 +985,8 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
     m_idleRan = false;
     if (!ready())
         return;
+    // Each command of the message, a long one's later parts included, waits for the caller's go-ahead.
+    m_channel->setGoAhead(m_goAhead);
     MessageOptions options;
     options.dataCoding = m_dataCoding;
     options.concatenate = m_concatenate;
@@ -926,6 +1082,8 @@ void Modem::sendWapPush()
     m_idleRan = false;
     if (!ready())
         return;
+    // Each command of the message, a long one's later parts included, waits for the caller's go-ahead.
+    m_channel->setGoAhead(m_goAhead);
     if (!m_wapPush) {
         fail(NoWapPush, "No WAP push is prepared.");
         return;
@@ -971,6 +1129,20 @@ QString Modem::sendCommand(const QString& command)
     else if (!r.ok())
         fail(codeOf(r), describe(r, "running " + QString::fromLatin1(line)));
     return out.join("\r\n");
+}
+
+bool Modem::answerOwed()
+{
+    return m_channel->isOpen() && !m_channel->isLost() && m_channel->answerOwed();
+}
+
+void Modem::waitOutOwedAnswer()
+{
+    Call call(*this);
+    if (!call)
+        return;
+    while (answerOwed() && !m_channel->isAborted())
+        m_channel->awaitOwed(std::numeric_limits<int>::max());
 }
 
 std::optional<Reply> Modem::query(const QByteArray& command, const QString& doing)
@@ -1036,14 +1208,18 @@ QString Modem::networkInfo()
     Call call(*this);
     if (!call)
         return {};
+    // A phone that refuses to name its network may still tell its registration.
     const auto r = query("AT+COPS?", "reading the network");
-    if (!r)
+    const bool refused = !r && (m_error < NotConnected || m_error == CommandFailed);
+    if (!r && !refused)
         return {};
-    if (const QByteArray name = quotedField(r->value("+COPS:")); !name.isEmpty())
+    if (const QByteArray name = r ? quotedField(r->value("+COPS:")) : QByteArray(); !name.isEmpty())
         return QString::fromLatin1(name);
     const auto reg = query("AT+CREG?", "reading the network registration");
     if (!reg)
         return {};
+    if (refused)
+        fail(NoError, QString());
     static const char* states[] = {"Not registered", "Registered, home network", "Searching for a network",
                                    "Registration denied", "Registration unknown", "Registered, roaming"};
     const int stat = registrationState(*reg);

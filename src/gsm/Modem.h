@@ -24,17 +24,18 @@
 // wire. After a call, lastError() is 0 on success, otherwise a code of
 // gsm/Errors.h, with a sentence for the operator in lastErrorText().
 //
-// Times: timeout() seconds for each final reply of the modem; the "ATV1" that
-// Connect sends and the '>' prompt of a message are awaited at most 5 seconds
-// (less when timeout() is shorter), since phones give both at once.
+// Times: timeout() seconds for each answer of the modem, the '>' prompt and
+// the first answer at Connect included.
 //
 // A message goes out at most once: once the modem has a message (or a part),
-// its outcome is known from the modem's answer, or it is unknown and never
+// it counts as sent only on the answer that numbers it ("+CMGS"), and as not
+// sent only on a refusal that says nothing went out; anything else (no
+// answer, a bare OK, an answer that says both, an error that does not tell, a
+// lost link or a cancelled wait) fails it with MaybeSent, and a long message
+// that stopped after some parts went fails with PartlySent: neither is ever
 // sent again. After a time-out the library listens for up to another
-// timeout() seconds; a late "+CMGS" means it went out, silence fails the
-// message with MaybeSent, as does a lost link or a cancelled wait once the
-// modem has the message. A message whose answer never came may still be
-// answered later: the next message waits for that answer (until three
+// timeout() seconds for a late answer. A message whose answer never came may
+// still be answered later: the next message waits for that answer (until four
 // time-outs have passed since the first was handed over), so it is never
 // taken for its own.
 //
@@ -96,24 +97,29 @@ public:
     bool isConnected() const;
 
     // Opens the link as needed (again when the port changed), checks that a
-    // phone answers, switches to result codes in words, echo off and numeric
-    // errors on, enters the PIN when the SIM asks for it, selects PDU mode
-    // (text mode where the modem has no other), has new messages kept by the
-    // phone rather than shown on the port, and reads the model. On an open
-    // link it only checks that the phone still answers.
+    // phone answers, switches result codes on and to words, echo off and
+    // numeric errors on, enters the PIN when the SIM asks for it, selects PDU
+    // mode (text mode where the modem has no other) and the GSM character set,
+    // has new messages kept by the phone rather than shown on the port, and
+    // reads the model. On an open link it only checks that the phone still
+    // answers.
     //
     // The SIM is never driven into its PUK lock: a PIN it refused, or whose
     // answer never came, is never entered again, in this run or a later one
-    // (see PinMemory); none is entered when the SIM has one attempt left, nor,
-    // where the phone does not tell the attempts left, once two PINs were
-    // refused since the SIM last took one. Only "incorrect password" counts as
-    // a refusal: other errors fail the connect and count for nothing.
+    // (see PinMemory), and a PIN goes in only once it is noted there; none is
+    // entered when the SIM has one attempt left, nor once two PINs were
+    // refused since the SIM last took one, whatever the phone says is left.
+    // Any answer to a PIN counts as a refusal except OK and the errors that
+    // say the SIM did not check it (not allowed, no SIM, SIM busy ...). SIMs
+    // the phone does not name (no ICCID) share one count, which only a PIN
+    // taken clears.
     bool connectPhone();
     bool disconnectPhone();  // false when no link is open
 
     // One SMS-SUBMIT per part; each part is tried retryCount() more times after
-    // a passing failure that is known to have sent nothing. smsInterval()
-    // seconds pass between messages.
+    // a passing failure that is known to have sent nothing (isPassingFailure
+    // before the phone has the text, refusedBeforeSending after).
+    // smsInterval() seconds pass between messages.
     void sendSms(const QString& text, const QString& number, bool statusReport, bool flash);
 
     void prepareWapPush(const QString& number, const QString& text, const QString& address,
@@ -134,14 +140,24 @@ public:
     // that far does not run it. It must not throw, nor call the library.
     void setIdleTask(std::function<bool()> task) { m_idleTask = std::move(task); }
     // Whether the caller still wants the message sent: asked while the wait
-    // that keeps smsInterval() runs, and while an earlier message's answer is
-    // awaited before it (events run then, so the caller may have changed its
-    // mind). False holds the message back: the call fails with Withheld and
-    // nothing is sent. It must not call the library.
+    // that keeps smsInterval() runs, while an earlier message's answer is
+    // awaited before it, and right before each command of the message and
+    // each text is written (events run in between, so the caller may have
+    // changed its mind). False holds the message back: the call fails with
+    // Withheld and nothing is sent, or, between the parts of a long message,
+    // with PartlySent; a text entry already open is cancelled. It must not
+    // call the library.
     void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
 
     // A raw command; the reply's lines (final result included) joined by CR LF.
     QString sendCommand(const QString& command);
+
+    // Whether a message's answer is still owed: it could come yet.
+    bool answerOwed();
+    // Waits while it is (at most until four time-outs have passed since the
+    // message was handed over), so that another program on the port never
+    // takes it for its own message's once this one has ended.
+    void waitOutOwedAnswer();
 
     // Asked of the phone on an open link.
     QString imei();
@@ -149,7 +165,7 @@ public:
     QString manufacturer();
     QString model();  // as read by the last connect
     QString firmware();
-    QString networkInfo();  // operator name, or the registration state when there is none
+    QString networkInfo();  // operator name, or the registration state when there is none or it is refused
     int batteryLevel();     // percent
     int signalStrength();   // percent of the modem's scale (0 when unknown)
     bool smsSupported();
@@ -164,10 +180,8 @@ private:
     Modem();
 
     void fail(int code, const QString& text);
-    int promptMs() const;
     int timeoutSeconds() const;
     int replyMs() const;
-    int probeMs() const;
 
     bool probe(int windowMs);
     void closeLink();
@@ -175,13 +189,9 @@ private:
     int codeOf(const Reply& reply) const;
     QString describe(const Reply& reply, const QString& doing) const;
     bool enterPin();
-    // Refusals of the SIM `sim` noted in the memory or in this run.
-    bool refusedBefore(const PinMemory& memory, const QString& sim, const QString& pin) const;
-    int refusals(const PinMemory& memory, const QString& sim) const;
-    void forgetRefusals(PinMemory& memory, const QString& sim);
     bool forgetRefusalsOfReadySim();
     // The SIM's name in the refused-PIN memory: its ICCID where the modem gives
-    // it before the PIN, else the device it sits behind.
+    // it before the PIN, else one name for every SIM it does not name.
     std::optional<QString> simName();
     // `left` the PIN attempts the SIM has left, -1 where the modem does not say.
     bool readPinAttempts(int& left);
@@ -199,11 +209,22 @@ private:
     // Asks the caller's go-ahead; false (the message withheld) when it is refused.
     bool stillWanted(const QString& number);
     void withhold(const QString& number);
+
     bool sendPdus(const QList<SubmitPdu>& parts, const QString& number);
+    // Some parts went out before one failed (the reason in lastError()).
+    void partlySent(int sent, int parts, const QString& number);
     bool sendTextMode(const QString& text, const Address& to, bool statusReport, bool flash,
                       std::optional<quint8> validity);
-    bool transmit(const std::function<Reply()>& attempt, const QString& number);
-    bool unknownOutcome(bool answering, const QString& what);
+    // Hands the text over by `attempt`, again after a failure that sent nothing
+    // while retries are left. `what` names the message (or part) in reasons.
+    bool transmit(const std::function<Reply()>& attempt, const QString& what, const QString& number);
+    enum class Taken { Sent, Failed, Retry };  // Failed: not sent or unknown, the reason in lastError()
+    // What became of a text the phone has, from its answer `r`: sent only on
+    // the number the phone gave it, not sent only on a refusal that says
+    // nothing went out, else unknown. Retry only where `mayRetry`.
+    Taken afterText(Reply r, const QString& what, bool mayRetry);
+    Taken maybeSent(const QString& why);
+    Taken unknownOutcome(bool answering, const QString& what);
     std::optional<Reply> query(const QByteArray& command, const QString& doing);
 
     AtChannel* m_channel;
@@ -218,7 +239,6 @@ private:
     QString m_validity;
     QString m_smsc;
     QString m_pin;
-    QHash<QString, QStringList> m_refusedThisRun;  // by SIM: PINs it refused or may have refused
     int m_interval = 0;
     int m_retries = 1;
     int m_timeout = 30;
@@ -235,6 +255,7 @@ private:
     bool m_connected = false;
     SmsMode m_mode = SmsMode::None;
     bool m_cmmsSupported = true;
+    bool m_ucs2 = false;  // the phone keeps the UCS2 character set
     QString m_model;
     quint8 m_reference = 0;
     quint8 m_transaction = 0;

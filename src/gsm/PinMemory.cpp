@@ -61,21 +61,27 @@ QList<PinMemory::Entry> PinMemory::load() const
     return entries;
 }
 
-bool PinMemory::save(const QList<Entry>& entries) const
+bool PinMemory::save(const QList<Entry>& entries, QString* why) const
 {
+    const auto failed = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     const QFileInfo info(m_path);
     if (!QDir().mkpath(info.absolutePath()))
-        return false;
+        return failed(QString("the folder %1 cannot be made").arg(info.absolutePath()));
     QFile::setPermissions(info.absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return failed(file.errorString());
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QByteArray text = "# SIM PINs refused by a SIM (salted hashes); delete this file to forget them.\n";
     for (const Entry& e : entries)
         text += "1 " + e.sim + ' ' + e.salt + ' ' + e.hash + '\n';
-    file.write(text);
-    return file.commit();
+    if (file.write(text) != text.size() || !file.commit())
+        return failed(file.errorString());
+    return true;
 }
 
 bool PinMemory::refused(const QString& sim, const QString& pin) const
@@ -101,7 +107,7 @@ bool PinMemory::holdsAny() const
     return !load().isEmpty();
 }
 
-bool PinMemory::remember(const QString& sim, const QString& pin)
+bool PinMemory::remember(const QString& sim, const QString& pin, QString* why)
 {
     if (refused(sim, pin))
         return true;
@@ -112,7 +118,7 @@ bool PinMemory::remember(const QString& sim, const QString& pin)
     entries.append({simName(sim), salt.toHex(), pinHash(salt, sim, pin)});
     while (entries.size() > kMaxEntries)
         entries.removeFirst();
-    return save(entries);
+    return save(entries, why);
 }
 
 void PinMemory::forget(const QString& sim)
@@ -120,6 +126,16 @@ void PinMemory::forget(const QString& sim)
     QList<Entry> entries = load();
     const QByteArray name = simName(sim);
     if (entries.removeIf([&](const Entry& e) { return e.sim == name; }) > 0)
+        save(entries);
+}
+
+void PinMemory::forget(const QString& sim, const QString& pin)
+{
+    QList<Entry> entries = load();
+    const QByteArray name = simName(sim);
+    if (entries.removeIf([&](const Entry& e) {
+            return e.sim == name && e.hash == pinHash(QByteArray::fromHex(e.salt), sim, pin);
+        }) > 0)
         save(entries);
 }
 

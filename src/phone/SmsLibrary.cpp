@@ -21,7 +21,7 @@ bool SmsLibrary::mayHaveBeenSent(int lastError) const
 {
     // A link lost after the phone took the message has the code of any lost
     // link; only its text tells that the message may be out.
-    return lastError == gsm::MaybeSent ||
+    return lastError == gsm::MaybeSent || lastError == gsm::PartlySent ||
            (lastError == gsm::LinkLost &&
             LastErrorText().contains(QLatin1String("may have been sent"), Qt::CaseInsensitive));
 }

@@ -90,15 +90,18 @@ public:
     // run it. The task must not throw, nor call the library. Empty: none.
     virtual void setIdleTask(std::function<bool()> task) = 0;
     // Whether the caller still wants the message: asked while the wait that
-    // keeps SmsInterval runs, and while an earlier message's answer is awaited
-    // before it (window events run then); false
-    // holds the message back (LastError says withheld, nothing was sent).
-    // It must not call the library. Empty: always.
+    // keeps SmsInterval runs, while an earlier message's answer is awaited
+    // before it, and right before each command of the message and each text
+    // go to the phone (window events run in between); false holds the
+    // message back (LastError says withheld, nothing was sent; or, between
+    // the parts of a long message, partly sent). It must not call the
+    // library. Empty: always.
     virtual void setGoAhead(std::function<bool()> goAhead) = 0;
 
     // What a LastError means to the windows.
-    // The phone took the message (or a part of it) and its answer never came:
-    // it may have gone out, so it is not sent again unless the operator says so.
+    // The phone took the message (or a part of it) and no answer told whether
+    // it went out, or only some of its parts went: it is not sent again unless
+    // the operator says so. The reason (LastErrorText) says how many parts went.
     bool mayHaveBeenSent(int lastError) const;
     // No phone is connected, or its link was lost.
     static bool notConnected(int lastError);

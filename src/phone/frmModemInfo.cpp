@@ -78,13 +78,15 @@ void frmModemInfo::Form_Load()
 {
     SmsLibrary& objsms = *Forms::get<frmMain>().objsms;
     // Each use asks the phone again, as the level may change in between.
-    // Exit during the first answer asks nothing more.
-    if (objsms.BatteryLevel() != 0 && !Forms::ending()) {
-        scroll->setWidth(barWidth(objsms.BatteryLevel()));
-        percent->setText(QString::number(objsms.BatteryLevel()) + QStringLiteral(" %"));
-    } else {
+    // Exit, or closing the window, during an answer asks nothing more.
+    const auto stopped = [this] { return Forms::ending() || isUnloaded(); };
+    if (objsms.BatteryLevel() == 0 || stopped()) {
         scroll->hide();
+        return;
     }
+    scroll->setWidth(barWidth(objsms.BatteryLevel()));
+    if (!stopped())
+        percent->setText(QString::number(objsms.BatteryLevel()) + QStringLiteral(" %"));
 }
 
 void frmModemInfo::Form_Unload()

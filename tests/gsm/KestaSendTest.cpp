@@ -108,6 +108,9 @@ TEST_F(KestaSendTest, RunAfterRunNeverLocksTheSim)
         // The phone does not tell the attempts left: two refusals are the most a SIM is given.
         {"three wrong PINs, attempts untold", [](auto& c) { c.reportsPinTries = false; },
          {{"--pin", "9999"}, {"--pin", "8888"}, {"--pin", "7777"}}, 2},
+        // However many attempts the phone says are left, the refusals noted here allow no more.
+        {"three wrong PINs, more attempts told", [](auto& c) { c.pinTries = 5; },
+         {{"--pin", "9999"}, {"--pin", "8888"}, {"--pin", "7777"}}, 2},
         // A PIN whose answer came too late may have been refused: it is not entered again.
         {"a slow answer to the PIN", [](auto& c) { c.pinAnswerDelayMs = 1500; },
          {{"--pin", "9999", "--timeout", "1"}, {"--pin", "9999", "--timeout", "1"}, {"--pin", "9999", "--timeout", "1"}}, 1},
@@ -169,6 +172,8 @@ TEST_F(KestaSendTest, SaysWhatItRefusesAndWhatItCannotName)
         {"flash with a WAP push", {}, {"--flash", "--wap", "http://example.com", "+1555", "x"}, 2, "cannot go with --wap"},
         {"a time-out that is no number", {}, {"--timeout", "5s", "+1555", "x"}, 2, "--timeout takes a whole number"},
         {"unknown model", [](auto& c) { c.model.clear(); }, {"--command", "AT"}, 0, "Connected to a phone of unknown model on"},
+        {"the network's name refused", [](auto& c) { c.refuses = {"AT+COPS"}; }, {"--info"}, 0,
+         "Network:         Registered, home network"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,4 +185,22 @@ TEST_F(KestaSendTest, SaysWhatItRefusesAndWhatItCannotName)
     const Outcome r = send({"--port", "/dev/null", "--command", "AT"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.output.contains("not a serial port")) << r.output.toStdString();
+}
+
+TEST_F(KestaSendTest, ALateAnswerIsNeverCreditedToTheNextRunsMessage)
+{
+    // The first message is answered after its run gave up (2 x 2 s); the
+    // second number is refused, a little later than the first answer comes.
+    ModemSimulator& sim = attach([](auto& c) {
+        c.answersWhileSending = true;
+        c.lateNumbers = {{"+1555", 5000}, {"+1666", 1500}};
+        c.failures.insert("+1666", {1});
+    });
+    const Outcome first = send({"--port", port(), "--timeout", "2", "+1555", "first"});
+    EXPECT_TRUE(first.output.contains("LastError: 10024")) << first.output.toStdString();
+    EXPECT_TRUE(first.output.contains("Waiting for the phone's late answer")) << first.output.toStdString();
+    const Outcome second = send({"--port", port(), "--timeout", "2", "+1666", "second"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.output.contains("LastError: 1\n")) << second.output.toStdString();
+    EXPECT_EQ(sim.messages().size(), 1);
 }

@@ -98,12 +98,13 @@ TEST_F(ModemTest, ConnectSetsThePhoneUpAndKeepsTheLink)
     ModemSimulator& sim = connected();
     EXPECT_EQ(modem->lastError(), 0);
     EXPECT_EQ(modem->model(), "KM-100");
-    const QStringList setup = {"ATV1", "ATE0", "AT+CMEE=1", "AT+CPIN?", "AT+CMGF=0", "AT+CNMI=2,1,0,0,0", "AT+CGMM"};
+    const QStringList setup = {"ATQ0",      "ATV1",      "ATE0",           "AT+CMEE=1",         "AT+CPIN?",
+                               "AT+CMGF=0", "AT+CSCS=\"GSM\"", "AT+CNMI=2,1,0,0,0", "AT+CGMM"};
     EXPECT_EQ(sim.commands(), setup);
 
     // On an open link Connect only checks that the phone still answers.
     EXPECT_TRUE(modem->connectPhone());
-    EXPECT_EQ(sim.commands().mid(setup.size()), QStringList{"ATV1"});
+    EXPECT_EQ(sim.commands().mid(setup.size()), (QStringList{"ATQ0", "ATV1"}));
 }
 
 TEST_F(ModemTest, AnAnswerOwedFromBeforeIsNotTakenAtConnect)
@@ -216,7 +217,7 @@ TEST_F(ModemTest, WrongPinIsEnteredOnlyOnce)
     EXPECT_EQ(sim.pinAttempts(), 2);
 }
 
-TEST_F(ModemTest, OnlyIncorrectPasswordCountsAsARefusedPin)
+TEST_F(ModemTest, AnyAnswerButOneThatSaysThePinWentUncheckedCountsAsARefusal)
 {
     struct Case {
         const char* name;
@@ -227,10 +228,14 @@ TEST_F(ModemTest, OnlyIncorrectPasswordCountsAsARefusedPin)
     const QList<Case> cases = {
         {"incorrect password", {"+CME ERROR: 16"}, PinWrong, true},
         {"incorrect password in words", {"+CME ERROR: incorrect password"}, PinWrong, true},
+        {"incorrect password in a phone's own words", {"+CME ERROR: SIM PIN incorrect"}, PinWrong, true},
+        {"an unknown error", {"+CME ERROR: 100"}, PinWrong, true},
         {"a bare ERROR, which does not tell", {"ERROR"}, PinWrong, true},
         {"no answer in time", {}, Timeout, true},
         {"operation not allowed", {"+CME ERROR: 3"}, CmeBase + 3, false},
+        {"SIM not inserted", {"+CME ERROR: 10"}, CmeBase + 10, false},
         {"SIM busy", {"+CME ERROR: 14"}, CmeBase + 14, false},
+        {"SIM busy in words", {"+CME ERROR: SIM busy"}, CommandFailed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,20 +346,25 @@ TEST_F(ModemTest, FailedSendGivesTheModemsCode)
     EXPECT_EQ(modem->lastError(), 0);
 }
 
-TEST_F(ModemTest, PassingFailuresAreRetried)
+TEST_F(ModemTest, OnlyFailuresThatSentNothingAreRetried)
 {
-    struct Case { int cms; int failingTries; int retries; int error; int tries; };
+    // The phone answers the message's text with `answer` (+CMS ERROR: <cms> when empty).
+    struct Case { int cms; int failingTries; int retries; int error; int tries; QByteArray answer = {}; };
     const QList<Case> cases = {
         {42, 1, 1, 0, 2},    // congestion passes on the second try
         {42, 2, 1, 42, 2},   // ... or not within the tries allowed
         {331, 1, 0, 331, 1}, // no retries wanted
-        {500, 2, 2, 0, 3},
+        {314, 1, 1, 0, 2},   // SIM busy
+        // The service centre may have the first copy: not known, never tried again.
+        {332, 1, 2, MaybeSent, 1},
+        {500, 2, 2, MaybeSent, 1},
+        {0, 1, 2, MaybeSent, 1, "+CME ERROR: 31"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cms);
         const QString number = QString("+1555000%1").arg(++n);
-        ModemSimulator& sim = connected(with([&](auto& sc) { sc.failures.insert(number, {c.cms, c.failingTries}); }));
+        ModemSimulator& sim = connected(with([&](auto& sc) { sc.failures.insert(number, {c.cms, c.failingTries, c.answer}); }));
         modem->setRetryCount(c.retries);
         modem->sendSms("x", number, false, false);
         EXPECT_EQ(modem->lastError(), c.error);
@@ -558,6 +568,7 @@ TEST_F(ModemTest, QuittingTheProgramCancelsAWaitAtOnce)
 
         idle(300);  // what was written meanwhile reaches the phone now
         QStringList written = sim.commands().mid(commandsBefore);
+        written.removeAll("ATQ0");
         written.removeAll("ATV1");
         EXPECT_LE(written.filter("AT+CMGS").size(), c.quitOnceTaken ? 1 : 0) << written.join(' ').toStdString();
         EXPECT_EQ(sim.tries("+1666") + sim.tries("+1777"), 0);
@@ -1130,4 +1141,283 @@ TEST_F(ModemTest, APinStateWithoutItsLineIsNotTakenForReady)
     EXPECT_TRUE(modem->lastErrorText().contains("did not say whether the SIM card needs its PIN"));
     EXPECT_EQ(sim.pinAttempts(), 0);
     EXPECT_FALSE(sim.commands().contains("AT+CMGF=0"));
+}
+
+TEST_F(ModemTest, ALongMessageThatStopsAfterSomePartsIsPartlySentAndNeverResent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> phone;
+        int parts;
+        const char* says;
+        int tries;  // of the number in all
+        int taken;
+    };
+    const QList<Case> cases = {
+        {"part 2 of 2 refused", [](auto& s) { s.failures.insert("+1555", {1, -1, {}, 1}); }, 2,
+         "Only 1 of 2 parts were sent to +1555", 2, 1},
+        {"part 3 of 3 refused after its own retries", [](auto& s) { s.failures.insert("+1555", {42, -1, {}, 2}); }, 3,
+         "Only 2 of 3 parts were sent to +1555", 5, 2},
+        {"part 2 of 2 answered with a bare ERROR", [](auto& s) { s.failures.insert("+1555", {0, -1, "ERROR", 1}); }, 2,
+         "Only 1 of 2 parts were sent to +1555", 2, 1},
+        {"the link lost with part 2", [](auto& s) { s.dropAfter = 1; }, 2,
+         "Only 1 of 2 parts were sent to +1555 (and part 2 may have been)", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with(c.phone));
+        modem->setRetryCount(2);
+        modem->sendSms(QString(c.parts == 2 ? 200 : 400, u'x'), "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), PartlySent) << modem->lastErrorText().toStdString();
+        EXPECT_TRUE(modem->lastErrorText().startsWith(c.says)) << modem->lastErrorText().toStdString();
+        EXPECT_TRUE(modem->lastErrorText().contains("partly sent")) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1555"), c.tries);  // no part that went is handed over again
+        EXPECT_EQ(sim.messages().size(), c.taken);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, AnAnswerThatNumbersTheMessageIsNeverFollowedByAnotherCopy)
+{
+    struct Case {
+        const char* name;
+        QList<QByteArray> answer;  // to the message's text
+        int retries;
+    };
+    const QList<Case> cases = {
+        {"numbered, then an unknown error", {"+CMGS: 130", "+CMS ERROR: 500"}, 2},
+        {"an unknown error, then numbered", {"+CMS ERROR: 500", "+CMGS: 130"}, 2},
+        {"congestion, then numbered", {"+CMS ERROR: 42", "+CMGS: 130", "OK"}, 2},
+        {"a refusal, then numbered", {"+CMS ERROR: 304", "+CMGS: 130"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with([&](auto& s) { s.messageAnswers.insert("+1555", c.answer); }));
+        modem->setRetryCount(c.retries);
+        modem->sendSms("x", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), MaybeSent) << modem->lastErrorText().toStdString();
+        EXPECT_TRUE(modem->lastErrorText().contains("may have been sent")) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1555"), 1);
+        // Whatever came after the refusal, the next reply is the next command's.
+        EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, AnAnswerThatDoesNotNumberTheMessageLeavesItsOutcomeUnknown)
+{
+    struct Case {
+        const char* name;
+        QByteArray incoming;  // a new message the phone shows in full, with no length, as it takes ours
+        bool taken;
+        QList<QByteArray> answer = {};  // to the text instead of the phone's own
+    };
+    const QList<Case> cases = {
+        {"a bare OK", {}, false, {"OK"}},
+        {"refused, with an OK in the new message", "Call me\r\nOK", false},
+        {"sent, with a refusal in the new message", "Call me\r\n+CMS ERROR: 42", true},
+        {"sent, with an ERROR in the new message", "See you\r\nERROR", true},
+        {"sent, with a number in the new message", "Ref\r\n+CMGS: 99\r\nOK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Text mode, and the phone keeps showing new messages in full without their length.
+        ModemSimulator& sim = connected(with([&](auto& s) {
+            s.pduMode = false;
+            s.routesMessages = true;
+            s.refuses = {"AT+CNMI", "AT+CSDH"};
+            if (!c.taken)
+                s.failures.insert("+1555", {1});
+            if (!c.answer.isEmpty())
+                s.messageAnswers.insert("+1555", c.answer);
+        }));
+        if (!c.incoming.isEmpty())
+            QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
+                if (line.startsWith("TEXT"))
+                    sim.deliver("+15550001111", c.incoming);
+            });
+        modem->setRetryCount(2);
+        modem->sendSms("x", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), MaybeSent) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1555"), 1);
+        EXPECT_EQ(sim.messages().size(), c.taken ? 1 : 0);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, ASimGetsAtMostTwoWrongPinsWhateverItsDeviceAndNeighbours)
+{
+    struct Run {
+        int device;  // which of two devices holding the same SIM
+        QString pin;
+        bool otherSim = false;  // a SIM that asks no PIN sits there instead
+    };
+    struct Case {
+        const char* name;
+        QList<QByteArray> naming;  // the commands by which the phone names the SIM
+        QList<Run> runs;
+    };
+    const QList<Case> cases = {
+        {"not named, reached by two device names", {}, {{0, "1111"}, {1, "2222"}, {0, "3333"}, {1, "4444"}}},
+        {"named only by its EF ICCID record", {"+CRSM"}, {{0, "1111"}, {1, "2222"}, {0, "3333"}, {1, "4444"}}},
+        {"not named, with a ready SIM found between", {}, {{0, "1111"}, {0, "2222"}, {0, "5555", true}, {0, "3333"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.filePath("state")).removeRecursively();
+        ModemSimulator* devices[2];
+        for (int i : {0, 1}) {
+            devices[i] = &attach(with([&](auto& s) {
+                s.pin = "1234";
+                s.reportsPinTries = false;
+                s.iccidCommands = c.naming;
+                if (c.naming.isEmpty())
+                    s.iccid.clear();
+            }), 5 + i);
+        }
+        for (const Run& run : c.runs) {
+            ModemSimulator& device = *devices[run.device];
+            device.config().pin = run.otherSim ? "" : "1234";
+            modem = Modem::create();
+            SetUp();
+            modem->setPort(QString("COM%1").arg(5 + run.device));
+            modem->setPin(run.pin);
+            EXPECT_EQ(modem->connectPhone(), run.otherSim) << modem->lastErrorText().toStdString();
+        }
+        EXPECT_EQ(devices[0]->pinAttempts() + devices[1]->pinAttempts(), 2);
+        EXPECT_EQ(modem->lastError(), PinLastAttempt) << modem->lastErrorText().toStdString();
+    }
+}
+
+TEST_F(ModemTest, NoPinGoesInWhereARefusalCannotBeNoted)
+{
+    QFile file(folder.filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const QString& state : {file.fileName(), QString("/proc")}) {
+        SCOPED_TRACE(state.toStdString());
+        ModemSimulator& sim = attach(with([](auto& s) { s.pin = "1234"; }));
+        for (int run = 0; run < 3; ++run) {
+            modem = Modem::create();
+            SetUp();
+            qputenv("XDG_STATE_HOME", state.toLocal8Bit());
+            modem->setPin("9999");
+            EXPECT_FALSE(modem->connectPhone());
+            EXPECT_EQ(modem->lastError(), PinNotKept) << modem->lastErrorText().toStdString();
+            EXPECT_TRUE(modem->lastErrorText().contains(state + "/kestasms/refused-pins"))
+                << modem->lastErrorText().toStdString();
+            EXPECT_TRUE(modem->lastErrorText().contains("cannot be made")) << modem->lastErrorText().toStdString();
+        }
+        EXPECT_EQ(sim.pinAttempts(), 0);
+    }
+}
+
+TEST_F(ModemTest, AModemSlowerThanASecondConnectsAndEveryAnswerStaysItsOwn)
+{
+    for (const bool echo : {true, false}) {
+        SCOPED_TRACE(echo ? "echoing" : "left with echo off");
+        ModemSimulator& sim = attach(with([&](auto& s) {
+            s.echo = echo;
+            s.answerDelayMinMs = 1050;
+            s.answerDelayMaxMs = 1400;
+        }));
+        modem->setTimeout(8);
+        ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(modem->model(), "KM-100");
+        EXPECT_EQ(modem->sendCommand("AT+CSQ"), "+CSQ: 20,99\r\nOK");
+        modem->sendSms("slow", "+1555", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.messages().size(), 1);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, APhoneLeftInAnOddStateConnectsAndSends)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> phone;
+    };
+    const QList<Case> cases = {
+        {"left in UCS2, text mode", [](auto& s) {
+             s.charset = "UCS2";
+             s.pduMode = false;
+         }},
+        {"keeping UCS2, text mode", [](auto& s) {
+             s.charset = "UCS2";
+             s.pduMode = false;
+             s.refuses = {"AT+CSCS="};
+         }},
+        {"a vendor's line after the model", [](auto& s) { s.answers.insert("AT+CGMM", {"KM-100", "*PSREADY: 1", "OK"}); }},
+        {"left quiet", [](auto& s) { s.quiet = true; }},
+        {"a NUL before each OK", [](auto& s) { s.nulBeforeOk = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = attach(with(c.phone));
+        modem->setTimeout(5);
+        modem->setSmsc("+491720000000");
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(modem->model(), "KM-100");
+        modem->sendSms("Hello", "+15551234567", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_LT(clock.elapsed(), 4000);  // no answer was waited out
+        ASSERT_EQ(sim.messages().size(), 1);
+        EXPECT_EQ(sim.messages()[0].pdu.text, "Hello");
+        EXPECT_EQ(numberOf(sim.messages()[0]), "+15551234567");
+        EXPECT_EQ(sim.messages()[0].pdu.smsc, "+491720000000");
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, NothingIsWrittenOnceTheCallerSaysStop)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> phone;
+        bool owed;        // an earlier message's answer is still owed
+        QString stopOn;   // the caller says stop as the phone gets this (empty: as the owed answer comes)
+        int chars = 20;   // 200: two parts
+        int error = Withheld;
+        int taken = 0;    // parts of the message the phone took
+    };
+    const QList<Case> cases = {
+        {"as an owed answer comes in", [](auto& s) {
+             s.answersWhileSending = true;
+             s.lateNumbers = {{"+1555", 3500}};
+         }, true, {}},
+        {"while the prompt is awaited", [](auto& s) { s.promptDelayMs = 800; }, false, "AT+CMGS"},
+        {"while the prompt is awaited, text mode", [](auto& s) {
+             s.promptDelayMs = 800;
+             s.pduMode = false;
+         }, false, "AT+CMGS"},
+        {"between the parts of a long message", [](auto&) {}, false, "PDU", 200, PartlySent, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with(c.phone));
+        if (c.owed) {
+            modem->sendSms("first", "+1555", false, false);
+            ASSERT_EQ(modem->lastError(), MaybeSent);
+        }
+        const qint64 heldBefore = sim.heldBackUs();
+        bool stop = false;
+        QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) {
+            if (!c.stopOn.isEmpty() && line.startsWith(c.stopOn))
+                stop = true;
+        });
+        modem->setGoAhead([&] { return !stop && sim.heldBackUs() == heldBefore; });
+        modem->sendSms(QString(c.chars, u'x'), "+1666", false, false);
+        EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1666"), c.taken);
+        // The line is left in step, and no text entry open.
+        modem->setGoAhead({});
+        modem->sendSms("third", "+1777", false, false);
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.tries("+1777"), 1);
+        EXPECT_EQ(sim.tries("+1666"), c.taken);
+        modem->disconnectPhone();
+    }
 }

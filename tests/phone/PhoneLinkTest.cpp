@@ -3,6 +3,7 @@
 #include "PhoneWindowFixture.h"
 
 #include "app/KestaSMS.h"
+#include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "phone/TwipsBar.h"
 #include "phone/frmModemInfo.h"
@@ -222,6 +223,29 @@ TEST_F(PhoneLink, AnOpenModemWindowIsFilledAgainButKeepsItsBar)
     EXPECT_EQ(info.percent->text(), "40 %");
     EXPECT_EQ(info.txtBatteryLevel->text(), "100");
     EXPECT_EQ(info.txtIMEI->text(), "222");
+}
+
+TEST_F(PhoneLink, ExitWhileTheBatteryIsAskedAsksNothingMore)
+{
+    for (const int asked : {1, 2}) {
+        SCOPED_TRACE(asked);
+        Forms::get<KestaSMS>();
+        frmMain& form = sendWindow();
+        // Exit is chosen while the phone answers the battery level for the `asked`th time.
+        int reads = 0;
+        FakeSmsLibrary::Outcome level = FakeSmsLibrary::ok(40);
+        level.during = [&] {
+            if (++reads == asked)
+                Forms::find<KestaSMS>()->mnuExit_Click();
+        };
+        fake().setDefault("BatteryLevel", level);
+        emit form.cmdModemInformation->Click();
+        EXPECT_EQ(reads, asked);
+        for (Form* window : Forms::loaded())
+            Forms::unload(window);
+        flushDeletes();
+        Module1::releaseInstanceLock();
+    }
 }
 
 TEST_F(PhoneLink, ModemWindowTakesTheFocusBackUntilClosed)

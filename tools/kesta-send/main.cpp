@@ -21,6 +21,21 @@ int report(const gsm::Modem& modem)
     return report(modem.lastError(), modem.lastErrorText());
 }
 
+// A message whose answer never came may still be answered, and the next run
+// on the port would take that answer for its own message's: the run ends only
+// once it came or can be expected no longer.
+int reportSend(gsm::Modem& modem)
+{
+    const int status = report(modem);
+    if (modem.answerOwed()) {
+        QTextStream(stdout) << "Waiting for the phone's late answer (at most four time-outs from sending), so that "
+                               "the next run does not take it for its own..."
+                            << Qt::endl;
+        modem.waitOutOwedAnswer();
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,8 +163,8 @@ int main(int argc, char** argv)
         if (modem->wapPushFits() == 0)
             return report(*modem);
         modem->sendWapPush();
-        return report(*modem);
+        return reportSend(*modem);
     }
     modem->sendSms(args[1], args[0], parser.isSet("report"), parser.isSet("flash"));
-    return report(*modem);
+    return reportSend(*modem);
 }

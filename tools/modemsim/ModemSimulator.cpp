@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -14,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace modemsim {
@@ -49,8 +52,10 @@ QList<QByteArray> chattyPhone()
 }
 
 ModemSimulator::ModemSimulator(Config config, QObject* parent)
-    : QObject(parent), m_config(std::move(config)), m_verbose(!m_config.numeric),
-      m_routing(m_config.routesMessages ? 2 : 0), m_pinTriesLeft(m_config.pinTries)
+    : QObject(parent), m_config(std::move(config)), m_echo(m_config.echo), m_verbose(!m_config.numeric),
+      m_quiet(m_config.quiet),
+      m_charset(m_config.charset.toUpper()), m_routing(m_config.routesMessages ? 2 : 0),
+      m_pinTriesLeft(m_config.pinTries)
 {
 }
 
@@ -140,9 +145,12 @@ void ModemSimulator::write(const QByteArray& bytes)
 
 void ModemSimulator::reply(const QByteArray& text)
 {
+    const bool final = text == "OK" || text == "ERROR" || text.startsWith("+CME ERROR:") || text.startsWith("+CMS ERROR:");
+    if (m_quiet && final)
+        return;
     chatter();
     if (m_verbose)
-        write("\r\n" + text + "\r\n");
+        write("\r\n" + (text == "OK" && m_config.nulBeforeOk ? QByteArray(1, '\0') + text : text) + "\r\n");
     else if (text == "OK" || text == "ERROR")
         write(text == "OK" ? "0\r" : "4\r");  // numeric result codes
     else
@@ -263,9 +271,11 @@ void ModemSimulator::process()
         line = line.trimmed();
         if (line.isEmpty())
             continue;
-        const int delayMs = !m_firstAnswered && m_config.firstReplyDelayMs > 0
-                                ? m_config.firstReplyDelayMs
-                                : m_config.slowAnswers.value(line.toUpper());
+        int delayMs = !m_firstAnswered && m_config.firstReplyDelayMs > 0
+                          ? m_config.firstReplyDelayMs
+                          : m_config.slowAnswers.value(line.toUpper());
+        if (delayMs == 0 && m_config.answerDelayMaxMs > 0)
+            delayMs = int(QRandomGenerator::global()->bounded(m_config.answerDelayMinMs, m_config.answerDelayMaxMs + 1));
         m_firstAnswered = true;
         m_holding = delayMs > 0;
         handleCommand(line);
@@ -316,6 +326,9 @@ void ModemSimulator::handleCommand(const QByteArray& line)
     }
     if (cmd.isEmpty() || is("&F")) {
         ok();
+    } else if (is("Q0") || is("Q") || is("Q1")) {
+        m_quiet = is("Q1");  // the answer comes in the new form
+        ok();
     } else if (is("V1") || is("V0") || is("V")) {
         m_verbose = is("V1");  // the answer comes in the new form
         ok();
@@ -360,11 +373,25 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             reply("+CPINR: SIM PIN," + QByteArray::number(m_pinTriesLeft) + ',' + QByteArray::number(m_config.pinTries));
             ok();
         }
-    } else if (is("+CCID")) {
-        if (m_config.iccid.isEmpty()) {
+    } else if (is("+CCID") || is("+ICCID") || starts("+CRSM=")) {
+        const QByteArray name = cmd.left(cmd.indexOf('=') < 0 ? cmd.size() : cmd.indexOf('='));
+        const QByteArray iccid = m_config.iccid.toLatin1();
+        if (iccid.isEmpty() || !m_config.iccidCommands.contains(name)) {
             error();
+        } else if (name == "+CRSM") {
+            if (arg.trimmed() != "176,12258,0,0,10") {
+                cmeError(4);
+                return;
+            }
+            // EF ICCID: the digits in swapped pairs, padded with F.
+            QByteArray padded = iccid.leftJustified(20, 'F');
+            QByteArray record;
+            for (int i = 0; i + 1 < padded.size(); i += 2)
+                record.append(padded[i + 1]).append(padded[i]);
+            reply("+CRSM: 144,0,\"" + record + '"');
+            ok();
         } else {
-            reply("+CCID: " + m_config.iccid.toLatin1());
+            reply(name + ": " + iccid);
             ok();
         }
     } else if (needsSim && !simReady()) {
@@ -427,10 +454,15 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             error();
         }
     } else if (starts("+CSCA=")) {
-        m_smsc = QString::fromLatin1(unquoted(arg.split(',').first()));
+        const auto smsc = fromCharset(unquoted(arg.split(',').first()));
+        if (!smsc) {
+            cmsError(305);
+            return;
+        }
+        m_smsc = QString::fromLatin1(*smsc);
         ok();
     } else if (is("+CSCA?")) {
-        reply("+CSCA: \"" + m_smsc.toLatin1() + "\",145");
+        reply("+CSCA: \"" + toCharset(m_smsc.toLatin1()) + "\",145");
         ok();
     } else if (starts("+CSMP=")) {
         const QList<QByteArray> v = arg.split(',');
@@ -438,7 +470,16 @@ void ModemSimulator::handleCommand(const QByteArray& line)
         m_csmpValidity = v.value(1).toInt();
         m_csmpDcs = v.value(3).toInt();
         ok();
-    } else if (starts("+CSCS")) {
+    } else if (starts("+CSCS=")) {
+        const QByteArray set = unquoted(arg).toUpper();
+        if (set != "GSM" && set != "IRA" && set != "UCS2") {
+            cmeError(4);
+            return;
+        }
+        m_charset = set;
+        ok();
+    } else if (is("+CSCS?")) {
+        reply("+CSCS: \"" + m_charset + '"');
         ok();
     } else if (starts("+CNMI=")) {
         m_routing = arg.split(',').value(1).trimmed().toInt();
@@ -456,20 +497,59 @@ void ModemSimulator::handleCommand(const QByteArray& line)
             }
             m_entry = Entry::Pdu;
         } else {
-            if (!arg.trimmed().startsWith('"')) {
+            const auto number = fromCharset(unquoted(arg.split(',').first()));
+            if (!arg.trimmed().startsWith('"') || !number) {
                 cmsError(305);
                 return;
             }
-            m_textNumber = QString::fromLatin1(unquoted(arg.split(',').first()));
+            m_textNumber = QString::fromLatin1(*number);
             m_entry = Entry::Text;
         }
-        chatter();
-        write("\r\n> ");
-        for (const QByteArray& line : m_config.afterPrompt)
-            write("\r\n" + line + "\r\n");
+        if (m_config.promptDelayMs > 0) {
+            // Nothing more is read until the prompt is out.
+            m_busy = true;
+            QTimer::singleShot(m_config.promptDelayMs, this, [this] {
+                m_busy = false;
+                prompt();
+                process();
+            });
+            return;
+        }
+        prompt();
     } else {
         error();
     }
+}
+
+void ModemSimulator::prompt()
+{
+    chatter();
+    write("\r\n> ");
+    for (const QByteArray& line : m_config.afterPrompt)
+        write("\r\n" + line + "\r\n");
+}
+
+std::optional<QByteArray> ModemSimulator::fromCharset(const QByteArray& text) const
+{
+    if (m_charset != "UCS2")
+        return text;
+    static const QRegularExpression hex("^([0-9A-Fa-f]{4})*$");
+    if (!hex.match(QString::fromLatin1(text)).hasMatch())
+        return std::nullopt;
+    QByteArray plain;
+    for (qsizetype i = 0; i < text.size(); i += 4)
+        plain += char(text.mid(i, 4).toInt(nullptr, 16));
+    return plain;
+}
+
+QByteArray ModemSimulator::toCharset(const QByteArray& text) const
+{
+    if (m_charset != "UCS2")
+        return text;
+    QByteArray hex;
+    for (char c : text)
+        hex += QByteArray::number(quint8(c), 16).rightJustified(4, '0').toUpper();
+    return hex;
 }
 
 void ModemSimulator::handleBody(const QByteArray& body)
@@ -510,7 +590,12 @@ void ModemSimulator::handleBody(const QByteArray& body)
             d.coding = gsm::Coding::Data8;
             d.data = QByteArray::fromHex(message.raw);
         } else {
-            d.text = QString::fromLatin1(message.raw);
+            const auto text = fromCharset(message.raw);
+            if (!text) {
+                cmsError(305);
+                return;
+            }
+            d.text = QString::fromLatin1(*text);
         }
     }
     const QString number = (message.pdu.recipient.international ? "+" : "") + message.pdu.recipient.digits;
@@ -524,8 +609,12 @@ void ModemSimulator::handleBody(const QByteArray& body)
         return;
     }
     QList<QByteArray> outcome;
-    if (const auto f = m_config.failures.constFind(number);
-        f != m_config.failures.constEnd() && (f->times < 0 || tries <= f->times)) {
+    if (const auto odd = m_config.messageAnswers.constFind(number); odd != m_config.messageAnswers.constEnd()) {
+        outcome = *odd;
+        if (std::any_of(odd->begin(), odd->end(), [](const QByteArray& l) { return l.startsWith("+CMGS:"); }))
+            m_messages.append(message);
+    } else if (const auto f = m_config.failures.constFind(number);
+               f != m_config.failures.constEnd() && tries > f->after && (f->times < 0 || tries <= f->after + f->times)) {
         outcome = {f->answer.isEmpty() ? "+CMS ERROR: " + QByteArray::number(f->cmsError) : f->answer};
     } else {
         m_messages.append(message);

@@ -15,17 +15,21 @@ class QSocketNotifier;
 
 // A GSM modem on a pseudo-terminal, answering like a real one: echo on at
 // first, OK / ERROR / +CME ERROR / +CMS ERROR (or numeric result codes after
-// ATV0), the '>' prompt ended by Ctrl-Z or cancelled by ESC, PDU and text
-// mode, new messages announced or shown as AT+CNMI says. It logs every
-// command it receives.
+// ATV0, none after ATQ1), the '>' prompt ended by Ctrl-Z or cancelled by ESC,
+// PDU and text mode in the GSM or UCS2 character set, new messages announced
+// or shown as AT+CNMI says. It logs every command it receives.
 // It runs in the thread that creates it, on that thread's event loop.
 namespace modemsim {
 
 struct Failure {
-    Failure(int cms = 1, int tries = -1, QByteArray odd = {}) : cmsError(cms), times(tries), answer(std::move(odd)) {}
+    Failure(int cms = 1, int tries = -1, QByteArray odd = {}, int passing = 0)
+        : cmsError(cms), times(tries), answer(std::move(odd)), after(passing)
+    {
+    }
     int cmsError;       // the +CMS ERROR given
     int times;          // how many tries fail before one passes; -1 every try
     QByteArray answer;  // given instead of "+CMS ERROR: <cmsError>" when set (a modem's odd answer)
+    int after;          // tries (parts of a long message among them) that go through before the first failure
 };
 
 struct Config {
@@ -33,7 +37,9 @@ struct Config {
     int pinTries = 3;                 // wrong PINs before the SIM wants its PUK
     bool reportsPinTries = true;      // answers AT+CPINR with the attempts left
     int pinAnswerDelayMs = 0;         // a slow SIM: the answer to AT+CPIN=<pin> comes this late
-    QString iccid = "8949020012345678901";  // empty: AT+CCID is refused
+    QString iccid = "8949020012345678901";  // empty: the SIM is not named
+    // The commands that name the SIM: AT+CCID, AT+ICCID, AT+CRSM (its EF ICCID record).
+    QList<QByteArray> iccidCommands = {"+CCID", "+ICCID", "+CRSM"};
     QString manufacturer = "Kesta Devices";
     QString model = "KM-100";
     QString firmware = "KM100_1.02";
@@ -46,6 +52,9 @@ struct Config {
     bool textMode = true;
     bool concatLink = true;           // knows AT+CMMS
     QHash<QString, Failure> failures; // by number as dialled, "+" kept
+    // By number as dialled: the lines a message is answered with instead; it
+    // counts as taken when they hold "+CMGS:".
+    QHash<QString, QList<QByteArray>> messageAnswers;
     int sendDelayMs = 0;              // a slow network: wait before the reply to a message
     QHash<QString, int> lateNumbers;  // by number as dialled: messages to it answered this late instead
     bool answersWhileSending = false; // other commands are answered while a message waits for the network
@@ -54,8 +63,15 @@ struct Config {
     int lostOutcomes = 0;             // messages sent whose outcome the modem never tells
     int firstReplyDelayMs = 0;        // a modem slow to wake: its first answer comes this late
     QHash<QByteArray, int> slowAnswers;  // by command in capitals: its answer comes this many ms late
+    int answerDelayMinMs = 0;         // a slow modem: every answer comes between these two times late
+    int answerDelayMaxMs = 0;
+    int promptDelayMs = 0;            // the '>' prompt comes this late
+    bool quiet = false;               // left quiet (ATQ1): no result codes until ATQ0
+    bool nulBeforeOk = false;         // line noise: a NUL byte before every OK
+    QByteArray charset = "GSM";       // the character set it was left in (AT+CSCS)
     QList<QByteArray> unsolicited;    // lines it volunteers, one before every line it answers
     QList<QByteArray> afterPrompt;    // lines it volunteers right after each '>' prompt
+    bool echo = true;                 // echoes commands at first (ATE1)
     bool keepsEcho = false;           // ignores ATE0, so commands and message bodies are echoed
     bool numeric = false;             // left giving numeric result codes (ATV0) until ATV1
     bool routesMessages = false;      // left showing new messages in full (+CMT) until AT+CNMI says otherwise
@@ -118,6 +134,10 @@ private:
     void answerLater(int delayMs, const QList<QByteArray>& lines, bool blocking = true);
     void chatter();  // the next unsolicited line, where the phone volunteers them
     bool simReady() const { return m_pinEntered || m_config.pin.isEmpty(); }
+    // Text in the character set set by AT+CSCS, and back; none when it is not valid there.
+    std::optional<QByteArray> fromCharset(const QByteArray& text) const;
+    QByteArray toCharset(const QByteArray& text) const;
+    void prompt();
     void process();
 
     Config m_config;
@@ -128,8 +148,10 @@ private:
     QString m_link;
 
     QByteArray m_input;
-    bool m_echo = true;
+    bool m_echo;
     bool m_verbose = true;  // V1
+    bool m_quiet = false;   // Q1
+    QByteArray m_charset;
     int m_routing = 0;      // <mt> of AT+CNMI: 0 kept, 1 kept and announced, 2 shown in full
     bool m_csdh = false;
     int m_stored = 0;

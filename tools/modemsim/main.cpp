@@ -46,6 +46,7 @@ int main(int argc, char** argv)
     const QCommandLineOption lostOutcomes("lose-outcomes", "Send the first N messages without ever answering them.", "n", "0");
     const QCommandLineOption chatty("chatty", "Volunteer unsolicited lines (+CMTI, RING, +CREG ...) before every answer.");
     const QCommandLineOption echo("keep-echo", "Ignore ATE0: echo commands and message bodies.");
+    const QCommandLineOption noEcho("no-echo", "Echo nothing until ATE1, as a phone left in ATE0.");
     const QCommandLineOption hangUpOn("hang-up-on", "Hang up in the middle of the answer to COMMAND.", "command");
     const QCommandLineOption pinDelay("pin-delay", "Answer the PIN (AT+CPIN=...) this late.", "ms", "0");
     const QCommandLineOption noPinCount("no-pin-count", "Refuse AT+CPINR: the PIN attempts left are not told.");
@@ -61,9 +62,29 @@ int main(int argc, char** argv)
                                                   "+15550009999 as each message is sent.", "text");
     const QCommandLineOption refuse("refuse", "Answer ERROR to commands starting with COMMAND, e.g. AT+CNMI "
                                               "(repeatable).", "command");
+    const QCommandLineOption failAfter("fail-after", "With --fail: the first N messages or parts to NUMBER go through "
+                                                     "(N=1 with a long message: part 2 is refused).", "number=n");
+    const QCommandLineOption messageAnswer("message-answer", "Answer messages to NUMBER with LINES, '|' between lines, "
+                                                             "e.g. \"+CMGS: 130|+CMS ERROR: 500\" or OK; the message "
+                                                             "is taken when they hold +CMGS (repeatable).",
+                                           "number=lines");
+    const QCommandLineOption answer("answer", "Answer COMMAND with LINES, '|' between lines, e.g. "
+                                              "\"AT+CGMM=KM-100|*PSREADY: 1|OK\" or "
+                                              "'AT+CPIN=\"1234\"=+CME ERROR: SIM PIN incorrect' (repeatable).",
+                                    "command=lines");
+    const QCommandLineOption iccidBy("iccid-by", "Name the SIM only to these of CCID, ICCID, CRSM (comma between; "
+                                                 "default all three).", "commands");
+    const QCommandLineOption answerDelay("answer-delay", "Answer every command between MIN and MAX ms late, as a "
+                                                         "slow modem (e.g. 1050-2600).", "min-max");
+    const QCommandLineOption promptDelay("prompt-delay", "Give the '>' prompt this late.", "ms", "0");
+    const QCommandLineOption quiet("quiet", "Give no result codes until ATQ0, as a phone left in ATQ1.");
+    const QCommandLineOption nul("nul", "Put a NUL byte before every OK (line noise).");
+    const QCommandLineOption charset("charset", "The character set the phone was left in: GSM, IRA or UCS2 (numbers "
+                                                "and text mode's text then go as hex).", "set", "GSM");
     parser.addOptions({link, pin, model, maker, battery, signal, op, fail, slow, dropAfter, silent, textOnly, pduOnly, logFile,
                        pinTries, iccid, firstDelay, lostOutcomes, chatty, echo, hangUpOn, pinDelay, noPinCount, late,
-                       whileSending, afterPrompt, numeric, route, incoming, refuse});
+                       whileSending, afterPrompt, numeric, route, incoming, refuse, failAfter, messageAnswer, answer,
+                       iccidBy, answerDelay, promptDelay, quiet, nul, charset, noEcho});
     parser.process(app);
 
     modemsim::Config config;
@@ -85,6 +106,7 @@ int main(int argc, char** argv)
     if (parser.isSet(chatty))
         config.unsolicited = modemsim::chattyPhone();
     config.keepsEcho = parser.isSet(echo);
+    config.echo = !parser.isSet(noEcho);
     config.hangUpOn = parser.value(hangUpOn).toLatin1();
     config.pinAnswerDelayMs = parser.value(pinDelay).toInt();
     config.reportsPinTries = !parser.isSet(noPinCount);
@@ -95,6 +117,37 @@ int main(int argc, char** argv)
         config.afterPrompt << line.toLatin1();
     for (const QString& command : parser.values(refuse))
         config.refuses << command.toLatin1();
+    config.promptDelayMs = parser.value(promptDelay).toInt();
+    config.quiet = parser.isSet(quiet);
+    config.nulBeforeOk = parser.isSet(nul);
+    config.charset = parser.value(charset).toLatin1();
+    if (parser.isSet(iccidBy)) {
+        config.iccidCommands.clear();
+        for (const QString& c : parser.value(iccidBy).split(','))
+            config.iccidCommands << "+" + c.trimmed().toUpper().toLatin1();
+    }
+    if (parser.isSet(answerDelay)) {
+        const QStringList range = parser.value(answerDelay).split('-');
+        config.answerDelayMinMs = range.value(0).toInt();
+        config.answerDelayMaxMs = range.value(range.size() - 1).toInt();
+    }
+    // "KEY=LINE|LINE": the key ends at the last '=' before the first '|', so a command may hold one.
+    const auto keyAndLines = [](const QString& value) {
+        const qsizetype bar = value.indexOf('|');
+        const qsizetype eq = value.lastIndexOf('=', bar < 0 ? -1 : bar);
+        QList<QByteArray> lines;
+        for (const QString& line : value.mid(eq + 1).split('|'))
+            lines << line.toLatin1();
+        return std::pair{value.left(qMax<qsizetype>(eq, 0)).trimmed(), lines};
+    };
+    for (const QString& a : parser.values(answer)) {
+        const auto [command, lines] = keyAndLines(a);
+        config.answers.insert(command.toUpper().toLatin1(), lines);
+    }
+    for (const QString& a : parser.values(messageAnswer)) {
+        const auto [number, lines] = keyAndLines(a);
+        config.messageAnswers.insert(number, lines);
+    }
     for (const QString& l : parser.values(late)) {
         const QStringList kv = l.split('=');
         bool ok = false;
@@ -115,6 +168,11 @@ int main(int argc, char** argv)
             return 2;
         }
         config.failures.insert(kv[0].trimmed(), failure);
+    }
+    for (const QString& f : parser.values(failAfter)) {
+        const QStringList kv = f.split('=');
+        if (kv.size() == 2 && config.failures.contains(kv[0].trimmed()))
+            config.failures[kv[0].trimmed()].after = kv[1].toInt();
     }
 
     modemsim::ModemSimulator sim(config);
