@@ -113,7 +113,7 @@ protected:
     }
 
     // The disk holding the database has room for a few more pages only, then for all it needs.
-    void fillDisk() { sql("PRAGMA max_page_count = " + QString::number(sqlValue("PRAGMA page_count").toInt() + 8)); }
+    void fillDisk() { sql("PRAGMA max_page_count = " + QString::number(sqlValue("PRAGMA page_count").toInt() + 100)); }
     void roomOnDisk() { sql("PRAGMA max_page_count = 1073741823"); }
 
     // The box of an import the full disk stopped: `first` is the import's own text before it.
