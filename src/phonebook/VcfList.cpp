@@ -14,7 +14,8 @@ VcfEntries::Text VcfEntries::keep(const QString& text)
 {
     const qsizetype length = std::min(text.size(), kBlockChars);
     if (blocks_.empty() || used_ + length > kBlockChars) {
-        blocks_.push_back(std::make_unique<char16_t[]>(std::size_t(kBlockChars)));
+        // Left unfilled: only the part written to takes memory.
+        blocks_.push_back(std::unique_ptr<char16_t[]>(new char16_t[std::size_t(kBlockChars)]));
         used_ = 0;
     }
     std::memcpy(blocks_.back().get() + used_, text.utf16(), std::size_t(length) * sizeof(char16_t));
@@ -81,7 +82,7 @@ bool VcfListModel::setData(const QModelIndex& index, const QVariant& value, int 
 {
     if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= entries_.size())
         return false;
-    entries_.setTicked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    entries_.setTicked(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }

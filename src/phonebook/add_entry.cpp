@@ -406,7 +406,11 @@ void add_entry::Command3_Click()
     scanned_ = VcfEntries();
     unreadVcf_.clear();
     scanProgress_ = &progress;
-    const auto done = qScopeGuard([this] { scanProgress_ = nullptr; });
+    // A read cut short leaves no contact's name behind for the next scan.
+    const auto done = qScopeGuard([this] {
+        scanProgress_ = nullptr;
+        nam.clear();
+    });
     const LongReadEnd end = readWhileWaiting(*this, readingText(folder), progress, [&] {
         for (const QString& path : paths) {
             if (progress.cancelled.load(std::memory_order_relaxed))

@@ -136,14 +136,14 @@ public:
         cancel_ = buttons->button(QDialogButtonBox::Cancel);
         layout->addWidget(buttons);
         connect(buttons, &QDialogButtonBox::rejected, this, &ProgressBox::reject);
-        connect(&poll_, &QTimer::timeout, this, &ProgressBox::update);
+        connect(&poll_, &QTimer::timeout, this, &ProgressBox::refresh);
     }
 
     void run(const QString& text, LongStep& step)
     {
         label_->setText(text);
         step_ = &step;
-        update();
+        refresh();
         if (step.over())
             return;
         poll_.start(kPollMs * 5);
@@ -158,7 +158,7 @@ public:
     }
 
 private:
-    void update()
+    void refresh()
     {
         if (step_->over()) {
             poll_.stop();
