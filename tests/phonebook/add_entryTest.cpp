@@ -112,7 +112,8 @@ protected:
         return path;
     }
 
-    // The disk holding the database has room for a few more pages only, then for all it needs.
+    // The disk holding the database has room for a hundred more pages (some thousands of
+    // contacts, fewer than an import below brings), then for all it needs.
     void fillDisk() { sql("PRAGMA max_page_count = " + QString::number(sqlValue("PRAGMA page_count").toInt() + 100)); }
     void roomOnDisk() { sql("PRAGMA max_page_count = 1073741823"); }
 
