@@ -130,7 +130,7 @@ void BM_VcfFolderScan(benchmark::State& state)
     window->Command3->click();
     for (auto _ : state)
         window->Command3->click();
-    if (window->listvcf->count() != count)
+    if (window->vcfCount() != count)
         state.SkipWithError("the list does not hold every vCard");
     state.SetItemsProcessed(state.iterations() * count);
 }

@@ -27,6 +27,10 @@ void betweenBatches(benchmark::State& state);
 // Unloads every window still loaded, at the end of a benchmark program.
 void unloadBenchWindows();
 
+// The process's peak resident size since the last resetPeakResident(), in MB.
+double peakResidentMB();
+void resetPeakResident();
+
 // Dialogs for a benchmark that expects none: a box is counted and printed,
 // the other dialogs are cancelled.
 class NoBoxes : public platform::Dialogs {

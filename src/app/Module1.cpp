@@ -11,7 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QListWidget>
+#include <QAbstractItemView>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -82,7 +82,7 @@ bool RunShutdownCommand(const QString& mode, QString* why)
     return start == platform::ShutdownStart::Started;
 }
 
-void SetListHorizontalExtent(QListWidget* list, int width)
+void SetListHorizontalExtent(QAbstractItemView* list, int width)
 {
     list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // An extent wider than the list keeps its bar: a bar that came and went with the

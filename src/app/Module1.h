@@ -6,7 +6,7 @@
 
 #include <optional>
 
-class QListWidget;
+class QAbstractItemView;
 
 // State several windows share, and the few shared procedures. Plain data:
 // only the window thread touches it.
@@ -39,7 +39,7 @@ std::optional<int> Main();
 bool RunShutdownCommand(const QString& mode, QString* why = nullptr);
 
 // Gives a list a horizontal scroll range of at least `width` pixels.
-void SetListHorizontalExtent(QListWidget* list, int width);
+void SetListHorizontalExtent(QAbstractItemView* list, int width);
 
 // Where the lock that refuses a second copy lives (tests use a folder of their own).
 void setInstanceLockPath(const QString& path);

@@ -6,16 +6,23 @@
 #include "db/IndexCheck.h"
 #include "db/Statements.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 namespace db {
 
 namespace {
 
 int busyTimeoutMs = kBusyTimeoutMs;
+
+// The files SQLite keeps beside a database, as suffixes of its name.
+constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
 
 struct TableShape {
     const char* name;
@@ -70,13 +77,13 @@ std::optional<OpenError> notWritable(const QString& path, Then then)
         return readOnlyFile(path, then);
     // Left by a run that stopped, or by another program. The write-ahead log's
     // files are only ever made by SQLite, with the database file's rights.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    for (const char* suffix : kSideFiles) {
         const QFileInfo side(path + QLatin1String(suffix));
         if (side.exists() && !side.isWritable()) {
             return OpenError{ReadOnlyFile,
                              QStringLiteral("The file '%1' beside the database is read-only, and KestaSMS must "
-                                            "write to it. Make it writable (or delete it, while no program uses the "
-                                            "database) and %2.")
+                                            "write to it. Make it writable and %2. Do not delete it: it may "
+                                            "hold what the database needs to be whole.")
                                  .arg(side.filePath(), again(then))};
         }
     }
@@ -133,7 +140,7 @@ std::optional<OpenError> causeOf(int code, const QString& path, const QString& r
 
 OpenError failure(const QSqlError& error, const QString& path, const OpenError& otherwise)
 {
-    return causeOf(resultCode(error), path, error.text(), Then::Start).value_or(otherwise);
+    return causeOf(resultCode(error), path, reasonOf(error), Then::Start).value_or(otherwise);
 }
 
 OpenError notADatabase(const QString& reason)
@@ -143,7 +150,7 @@ OpenError notADatabase(const QString& reason)
 
 OpenError notADatabase(const QSqlError& error)
 {
-    return notADatabase(error.text());
+    return notADatabase(reasonOf(error));
 }
 
 QStringList tableNames()
@@ -172,7 +179,7 @@ std::optional<OpenError> checkIntact(const QSqlDatabase& database, const QString
         return damaged(path, problems.join(QStringLiteral("; ")));
     const IndexCheck indexes = checkIndexes(database, tableNames());
     if (indexes.failed)
-        return failure(*indexes.failed, path, damaged(path, indexes.failed->text()));
+        return failure(*indexes.failed, path, damaged(path, reasonOf(*indexes.failed)));
     if (!indexes.problems.isEmpty())
         return damaged(path, indexes.problems.join(QStringLiteral("; ")));
     return std::nullopt;
@@ -208,7 +215,7 @@ std::optional<OpenError> checkTables(const QSqlDatabase& database, const QString
 OpenError cannotWrite(const QSqlError& error, const QString& path)
 {
     return failure(error, path, {CannotOpen, QStringLiteral("The database file '%1' cannot be written (%2).")
-                                                 .arg(path, error.text())});
+                                                 .arg(path, reasonOf(error))});
 }
 
 // A file that cannot be written, or that another program is writing, would let
@@ -257,7 +264,7 @@ std::optional<OpenError> prepare(QSqlDatabase& database, const QString& path)
     if (!database.open()) {
         return failure(database.lastError(), path,
                        {CannotOpen, QStringLiteral("The database file '%1' cannot be opened (%2).")
-                                        .arg(path, database.lastError().text())});
+                                        .arg(path, reasonOf(database.lastError()))});
     }
     sqlite3* handle = sqliteHandle(database);
     if (!handle || !registerFoldCase(database))
@@ -284,7 +291,74 @@ std::optional<OpenError> prepare(QSqlDatabase& database, const QString& path)
     return std::nullopt;
 }
 
+// Device and inode: one file, whatever its names.
+std::optional<std::pair<dev_t, ino_t>> identityOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+// The file a write to `path` reaches: links followed, even one that leads to
+// no file yet, and its folder as the file system knows it. Empty when the
+// folder is not there (nothing can be written then).
+QString reachedBy(const QString& path)
+{
+    QString file = QFileInfo(path).absoluteFilePath();
+    // As many links as the system itself would follow.
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(file);
+        if (!info.isSymLink())
+            break;
+        file = info.symLinkTarget();
+    }
+    const QFileInfo info(file);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(info.fileName());
+}
+
+bool sameFolderAndName(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.fileName() != second.fileName())
+        return false;
+    const auto folder = identityOf(first.absolutePath());
+    return folder && folder == identityOf(second.absolutePath());
+}
+
 }  // namespace
+
+std::optional<QString> databaseFileAt(const QString& path)
+{
+    if (!isOpen() || path.isEmpty())
+        return std::nullopt;
+    const QString target = reachedBy(path);
+    if (target.isEmpty())
+        return std::nullopt;
+    const auto targetIdentity = identityOf(target);
+    const QString database = connection().databaseName();
+    const auto reaches = [&](const QString& file) {
+        return (targetIdentity && targetIdentity == identityOf(file)) || sameFolderAndName(target, file);
+    };
+    // SQLite keeps its files beside the database as it was named, or beside the file a link names.
+    for (const QString& base : {QFileInfo(database).absoluteFilePath(), reachedBy(database)}) {
+        if (base.isEmpty())
+            continue;
+        if (reaches(base))
+            return QStringLiteral("\"%1\" is the KestaSMS database file '%2', and writing over it would destroy "
+                                  "every contact, setting and counter it holds.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(database));
+        for (const char* suffix : kSideFiles) {
+            if (reaches(base + QLatin1String(suffix)))
+                return QStringLiteral("\"%1\" is '%2', a file SQLite keeps beside the KestaSMS database, and "
+                                      "writing over it would damage the database.")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(database + QLatin1String(suffix)));
+        }
+    }
+    return std::nullopt;
+}
 
 Error::Error(int number, const QString& description) : std::runtime_error(description.toStdString()), number_(number)
 {
@@ -293,8 +367,17 @@ Error::Error(int number, const QString& description) : std::runtime_error(descri
 void throwError(const QSqlError& error)
 {
     const std::optional<OpenError> cause =
-        causeOf(resultCode(error), connection().databaseName(), error.text(), Then::Retry);
-    throw cause ? Error(cause->number, cause->description) : Error(OtherFailure, error.text());
+        causeOf(resultCode(error), connection().databaseName(), reasonOf(error), Then::Retry);
+    throw cause ? Error(cause->number, cause->description) : Error(OtherFailure, reasonOf(error));
+}
+
+QString reasonOf(const QSqlError& error)
+{
+    const QString driver = error.driverText();
+    const QString database = error.databaseText();
+    if (driver.isEmpty() || database.isEmpty())
+        return driver.isEmpty() ? database : driver;
+    return driver + QStringLiteral(": ") + database;
 }
 
 void execute(const QString& statement)

@@ -56,6 +56,13 @@ void setBusyTimeout(int milliseconds);
 // The shared connection (DbConnection).
 QSqlDatabase connection();
 
+// Why the program must not write a file the operator chose (an export) at
+// `path`: it is the open database file or one SQLite keeps beside it
+// (-journal, -wal, -shm), known by what the file is after following links,
+// whatever it is named; a file not there yet, by its name in its real folder.
+// nullopt when it is none of them.
+std::optional<QString> databaseFileAt(const QString& path);
+
 // A failed statement: the operation stops and the window tells the operator.
 // Its number is one of ErrorNumber; its description names the cause, or
 // gives SQLite's own message.
@@ -71,6 +78,10 @@ private:
 
 // Throws a failed statement's error as db::Error.
 [[noreturn]] void throwError(const QSqlError& error);
+
+// A failed statement's reason in words: what the driver was doing, then
+// SQLite's own message ("Unable to execute statement: disk I/O error").
+QString reasonOf(const QSqlError& error);
 
 // Runs a statement without values (BEGIN, COMMIT ...) on the shared
 // connection; throws db::Error. A failed COMMIT keeps its reason this way,

@@ -1,5 +1,7 @@
 #include "db/Starter.h"
 
+#include "db/Database.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -49,14 +51,14 @@ QString build(QSqlDatabase& database, const QDate& today)
     QSqlQuery q(database);
     for (const QString& statement : statements(script)) {
         if (!q.exec(statement))
-            return q.lastError().text();
+            return reasonOf(q.lastError());
     }
     if (!q.exec(QStringLiteral("insert into settings (port) values ('COM1')")))
-        return q.lastError().text();
+        return reasonOf(q.lastError());
     q.prepare(QStringLiteral("insert into sms_reset (date, counter_id) values (?, 0)"));
     q.addBindValue(today.toString(Qt::ISODate));
     if (!q.exec())
-        return q.lastError().text();
+        return reasonOf(q.lastError());
     return QString();
 }
 
@@ -84,7 +86,7 @@ QString createStarterDatabase(const QString& path, const QDate& today)
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         database.setDatabaseName(partial);
         if (!database.open())
-            error = QStringLiteral("Could not make '%1' (%2).").arg(partial, database.lastError().text());
+            error = QStringLiteral("Could not make '%1' (%2).").arg(partial, reasonOf(database.lastError()));
         else
             error = build(database, today);
         database.close();

@@ -370,54 +370,21 @@ void addContact(const Contact& c)
 }
 
 struct ContactBatch::Inserts {
-    static constexpr int kPerTransaction = 5000;
-
-    // The windows read the phonebook again once, when the batch is over, not
-    // after each of its commits.
+    // The windows read the phonebook again once, when the batch is over.
     Changes::Hold oneChange;
 
     QSqlQuery insert{connection()};
     bool open = false;
-    int pending = 0;
+    int added = 0;
     int stored = 0;
-    qint64 firstId = 0;  // 0 until the first contact is added
-    qint64 nextId = 0;
+    qint64 nextId = 0;  // 0 until the first contact is added
 
-    // Commits the open transaction; on failure its rows are rolled back and the error is returned.
-    std::optional<Error> keep()
-    {
-        if (!open)
-            return std::nullopt;
-        open = false;
-        const int rows = std::exchange(pending, 0);
-        try {
-            execute(QStringLiteral("COMMIT"));
-        } catch (const Error& error) {
-            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
-            nextId -= rows;
-            return error;
-        }
-        stored += rows;
-        return std::nullopt;
-    }
-
-    // Takes back every contact of the batch, stored or pending. Its ids are
-    // the ones that follow the highest id it found, so they are only its own.
+    // Ends the transaction without keeping any of it.
     void undo()
     {
-        if (open) {
-            open = false;
+        if (std::exchange(open, false))
             QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
-            nextId -= std::exchange(pending, 0);
-        }
-        if (stored > 0) {
-            Statement(QStringLiteral("delete from smstable where id between ? and ?"))
-                .bind(firstId)
-                .bind(firstId + stored - 1)
-                .run();
-            nextId = firstId;
-            stored = 0;
-        }
+        added = 0;
     }
 };
 
@@ -429,42 +396,48 @@ ContactBatch::ContactBatch() : rows_(std::make_unique<Inserts>())
 
 ContactBatch::~ContactBatch()
 {
-    rows_->keep();
+    rows_->undo();
 }
 
 void ContactBatch::add(const QString& name, const QString& mobile, const QString& group)
 {
     Inserts& r = *rows_;
-    if (r.firstId == 0)
-        r.firstId = r.nextId = nextContactId();
-    if (r.nextId > kLastId) {
+    try {
+        if (!r.open) {
+            execute(QStringLiteral("BEGIN"));
+            r.open = true;
+            r.nextId = nextContactId();
+        }
+        if (r.nextId > kLastId)
+            throw noIdLeft(true);
+        r.insert.bindValue(0, r.nextId);
+        r.insert.bindValue(1, boundValue(name));
+        r.insert.bindValue(2, boundValue(mobile));
+        r.insert.bindValue(3, boundValue(group));
+        if (!r.insert.exec())
+            throwError(r.insert.lastError());
+    } catch (...) {
         r.undo();
-        throw noIdLeft(true);
-    }
-    if (!r.open) {
-        execute(QStringLiteral("BEGIN"));
-        r.open = true;
-    }
-    r.insert.bindValue(0, r.nextId);
-    r.insert.bindValue(1, boundValue(name));
-    r.insert.bindValue(2, boundValue(mobile));
-    r.insert.bindValue(3, boundValue(group));
-    if (!r.insert.exec()) {
-        const QSqlError error = r.insert.lastError();
-        r.keep();  // the rows before this one stay
-        throwError(error);
+        throw;
     }
     ++r.nextId;
-    if (++r.pending >= Inserts::kPerTransaction) {
-        if (std::optional<Error> error = r.keep())
-            throw *error;
-    }
+    ++r.added;
 }
 
 void ContactBatch::finish()
 {
-    if (std::optional<Error> error = rows_->keep())
-        throw *error;
+    Inserts& r = *rows_;
+    if (!r.open)
+        return;
+    r.insert.finish();
+    try {
+        execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        r.undo();
+        throw;
+    }
+    r.open = false;
+    r.stored += std::exchange(r.added, 0);
 }
 
 int ContactBatch::stored() const

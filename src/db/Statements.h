@@ -55,12 +55,13 @@ void deleteContacts(const std::vector<qint32>& ids);
 int deleteGroup(const QString& group);  // contacts deleted
 void setContactGroup(qint32 id, const QString& group);
 
-// Adds many new contacts quickly, a few thousand to a transaction, each under
-// the next id (taken once, at the first, and counted on). A failure leaves
-// every contact added before it stored and none waiting, so stored() is then
-// what the file holds; the failing one is not stored. When the ids run out,
-// nothing of the batch stays: add() takes back what it stored and throws
-// NoIdLeft. Leaving the scope stores what was added, as finish() does.
+// Adds many new contacts as one change, each under the next id (taken once,
+// at the first, and counted on): finish() stores all of them, and a failure
+// (the disk full, the ids run out) or leaving the scope without finish()
+// stores none, so an import is never left half done. The journal holds only
+// the pages the change alters, not the rows it appends, and SQLite writes
+// pages beyond its cache to the file as it goes, so a long batch needs
+// little room beside the file and little memory.
 class ContactBatch {
 public:
     ContactBatch();
@@ -70,7 +71,7 @@ public:
 
     void add(const QString& name, const QString& mobile, const QString& group);  // throws db::Error
     void finish();  // throws db::Error
-    // Contacts stored so far (committed).
+    // Contacts stored by finish().
     int stored() const;
 
 private:

@@ -7,7 +7,9 @@
 #include "db/Changes.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "office/ReadProgress.h"
 #include "office/Workbook.h"
+#include "phonebook/LongRead.h"
 #include "platform/Dialogs.h"
 #include "platform/RegularFile.h"
 #include "platform/TextFile.h"
@@ -19,11 +21,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 
+#include <limits>
 #include <stdexcept>
 
 using platform::MsgBox;
@@ -45,6 +50,8 @@ constexpr int kEmptyRowsAfter = 9;
 constexpr qsizetype kMaxVcfLineChars = 64 * 1024;
 // Files named in one box at most; the rest are counted.
 constexpr int kMaxNamedFiles = 20;
+// The most entries a list can show.
+constexpr qsizetype kMaxVcfEntries = std::numeric_limits<int>::max();
 
 // Blanks only, as the operator's boxes are trimmed: tabs and other white space stay.
 QString trimSpaces(const QString& text)
@@ -84,6 +91,22 @@ QListWidgetItem* checkItem(QListWidget* list, const QString& text, Qt::CheckStat
     item->setCheckState(state);
     list->addItem(item);
     return item;
+}
+
+// What is being read, in the progress box of a long read.
+QString readingText(const QString& path)
+{
+    return QStringLiteral("Reading \"%1\" ...").arg(QDir::toNativeSeparators(path));
+}
+
+// An import stores every contact or none: the operator can simply try again.
+QString nothingStored(const db::Error& error)
+{
+    return QStringLiteral("Nothing was imported: the database reported an error, and an import stores all of its "
+                          "contacts or none. Once the cause is gone, the same import stores each contact once.\n\n"
+                          "Error %1: %2")
+        .arg(error.number())
+        .arg(error.description());
 }
 
 }  // namespace
@@ -126,7 +149,11 @@ add_entry::add_entry() : Form(Kind::Child)
 
     frame_vcf = frame(Frame2, QStringLiteral("Import Contact from .vcf files ( Nokia Contact Backup files )"), modeFrame);
     Command3 = button(frame_vcf, "Command3", QStringLiteral("Select folder of .vcf files"), twips(240, 360, 3600, 600));
-    listvcf = listBox(frame_vcf, twips(240, 1080, 6000, 4920));
+    // A list of millions of numbers: a model, and rows of one height.
+    listvcf = place(new QListView(frame_vcf), twips(240, 1080, 6000, 4920));
+    listvcf->setUniformItemSizes(true);
+    vcfList_ = new VcfListModel(listvcf);
+    listvcf->setModel(vcfList_);
     listvcf->hide();
     framevcf = frame(frame_vcf, QString(), twips(6480, 1020, 4200, 2700));
     Label5 = label(framevcf, QStringLiteral("Import to Group"), twips(120, 240, 3900, 315));
@@ -147,7 +174,7 @@ add_entry::add_entry() : Form(Kind::Child)
     handle(Command1, &KestaButton::Click, &add_entry::Command1_Click);
     handle(KestaButton2, &KestaButton::Click, &add_entry::KestaButton2_Click);
     handle(Command3, &KestaButton::Click, &add_entry::Command3_Click);
-    handle(listvcf, &QListWidget::itemDoubleClicked, &add_entry::listvcf_DblClick);
+    handle(listvcf, &QListView::doubleClicked, &add_entry::listvcf_DblClick);
     handle(Combo2, &QComboBox::activated, &add_entry::Combo2_Click);
     handle(Check1, &QCheckBox::clicked, &add_entry::Check1_Click);
     handle(txtnewgrp, &QLineEdit::textChanged, &add_entry::txtnewgrp_Change);
@@ -256,8 +283,13 @@ void add_entry::Command1_Click()
                MsgButtons::OK, MsgIcon::Critical, kTitle);
     };
     office::ColumnCells book;
+    office::ReadProgress progress;
     try {
-        book = office::readColumns(path, {*nameColumnNumber, *mobileColumnNumber});
+        const LongReadEnd end = readWhileWaiting(*this, readingText(path), progress, [&] {
+            book = office::readColumns(path, {*nameColumnNumber, *mobileColumnNumber}, &progress);
+        });
+        if (end == LongReadEnd::Cancelled)
+            return;
     } catch (const office::Error& error) {
         unreadable(error.message());
         return;
@@ -271,9 +303,8 @@ void add_entry::Command1_Click()
     };
 
     db::ContactBatch batch;
-    int row = 1;
     try {
-        for (;; ++row) {
+        for (int row = 1;; ++row) {
             const QString name = cellOf(*nameColumnNumber, row);
             if (!name.isEmpty()) {
                 const QString mobile = cellOf(*mobileColumnNumber, row);
@@ -293,14 +324,7 @@ void add_entry::Command1_Click()
                    kTitle);
             return;
         }
-        // Read once the batch is over: nothing of it is left waiting to be stored.
-        MsgBox(QStringLiteral("The import stopped at row %1: the database reported an error. The %2 contacts "
-                              "stored before it are kept.\n\nError %3: %4")
-                   .arg(row)
-                   .arg(batch.stored())
-                   .arg(error.number())
-                   .arg(error.description()),
-               MsgButtons::OK, MsgIcon::Critical, kTitle);
+        MsgBox(nothingStored(error), MsgButtons::OK, MsgIcon::Critical, kTitle);
         return;
     }
 
@@ -336,6 +360,11 @@ void add_entry::KestaButton2_Click()
         return;  // cancelled
     if (QFileInfo(path).suffix().isEmpty())
         path += chosenFilter == kXlsxFilter ? QStringLiteral(".xlsx") : QStringLiteral(".xls");
+    if (const std::optional<QString> why = db::databaseFileAt(path)) {
+        MsgBox(QStringLiteral("Nothing was exported: %1 Choose another file.").arg(*why), MsgButtons::OK,
+               MsgIcon::Critical, kTitle);
+        return;
+    }
 
     int count = 0;
     try {
@@ -383,28 +412,44 @@ void add_entry::Command3_Click()
                                      .arg(QDir::toNativeSeparators(folder))
                                      .toStdString());
 
-    listvcf->clear();
-    VcfNames = QStringList{QString()};
-    VcfNumbers = QStringList{QString()};
-    unreadVcf_.clear();
     // Every file counts, whatever it is; subfolders do not.
     const QFileInfoList files =
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     if (files.isEmpty()) {
+        vcfList_->replace(VcfEntries());
         MsgBox(QStringLiteral("Folder contains No files"), MsgButtons::OK, MsgIcon::Critical);
         return;
     }
-    listvcf->setUpdatesEnabled(false);
-    try {
-        for (const QFileInfo& file : files) {
-            if (isVcfName(file.fileName()))
-                readvcf(file.filePath());
+    QStringList paths;
+    office::ReadProgress progress;
+    for (const QFileInfo& file : files) {
+        if (isVcfName(file.fileName())) {
+            paths << file.filePath();
+            progress.total += file.size();
         }
-    } catch (...) {
-        listvcf->setUpdatesEnabled(true);
-        throw;
     }
-    listvcf->setUpdatesEnabled(true);
+
+    // Read aside: a cancelled scan leaves the list as it was.
+    scanned_ = VcfEntries();
+    unreadVcf_.clear();
+    scanProgress_ = &progress;
+    // A read cut short leaves no contact's name behind for the next scan.
+    const auto done = qScopeGuard([this] {
+        scanProgress_ = nullptr;
+        nam.clear();
+    });
+    const LongReadEnd end = readWhileWaiting(*this, readingText(folder), progress, [&] {
+        for (const QString& path : paths) {
+            if (progress.cancelled.load(std::memory_order_relaxed))
+                throw office::ReadCancelled();
+            readvcf(path);
+        }
+    });
+    if (end == LongReadEnd::Cancelled) {
+        scanned_ = VcfEntries();
+        return;
+    }
+    vcfList_->replace(std::exchange(scanned_, VcfEntries()));
     Module1::SetListHorizontalExtent(listvcf, 500);
 
     if (!unreadVcf_.isEmpty()) {
@@ -415,7 +460,7 @@ void add_entry::Command3_Click()
                    named.join(QLatin1Char('\n')),
                MsgButtons::OK, MsgIcon::Critical);
     }
-    if (listvcf->count() == 0) {
+    if (vcfList_->rowCount() == 0) {
         MsgBox(QStringLiteral("There is no .vcf file in selected folder"), MsgButtons::OK, MsgIcon::Critical);
         return;
     }
@@ -430,38 +475,37 @@ QString add_entry::readvcf(const QString& filepath)
     // A contact's name is an empty text until its name line comes, never a missing one.
     nam = QLatin1String("");
     bool cut = false;
+    bool full = false;
     QString error;
-    const platform::FileBytes::Outcome outcome =
-        platform::readTextLines(filepath, kMaxVcfLineChars, [&](const QString& rawLine, bool lineCut) {
-        const QString line = trimSpaces(rawLine);
-        const bool nameLine = line.startsWith(QLatin1String("n:"), Qt::CaseInsensitive);
-        const bool telLine = line.startsWith(QLatin1String("tel;"), Qt::CaseInsensitive);
-        cut = cut || (lineCut && (nameLine || telLine));
-        if (nameLine) {
-            QString name = line.mid(2);
-            name.replace(QLatin1Char(';'), QLatin1Char(' '));
-            nam = trimSpaces(name).isEmpty() ? QStringLiteral("NO Name") : name;
-        } else if (line.startsWith(QLatin1String("n;"), Qt::CaseInsensitive)) {
-            nam = QStringLiteral("No Name");
-        } else if (telLine) {
-            const QString rest = line.toLower().mid(4);
-            const qsizetype colon = rest.indexOf(QLatin1Char(':'));
-            numbur = colon < 0 ? rest : rest.mid(colon + 1);
-            if (numbur.startsWith(QLatin1Char('9')) || numbur.startsWith(QLatin1String("09")) ||
-                numbur.startsWith(QLatin1String("+9")) || numbur.startsWith(QLatin1String("009"))) {
-                checkItem(listvcf, nam + QStringLiteral("---->") + numbur, Qt::Checked);
-                // Both grow to the list's count; the first entry takes the empty element a scan starts with.
-                const qsizetype index = listvcf->count() - 1;
-                if (index < VcfNames.size()) {
-                    VcfNames[index] = nam;
-                    VcfNumbers[index] = numbur;
-                } else {
-                    VcfNames.append(nam);
-                    VcfNumbers.append(numbur);
+    const platform::FileBytes::Outcome outcome = platform::readTextLines(
+        filepath, kMaxVcfLineChars,
+        [&](const QString& rawLine, bool lineCut) {
+            if (scanProgress_ && scanProgress_->cancelled.load(std::memory_order_relaxed))
+                throw office::ReadCancelled();
+            const QString line = trimSpaces(rawLine);
+            const bool nameLine = line.startsWith(QLatin1String("n:"), Qt::CaseInsensitive);
+            const bool telLine = line.startsWith(QLatin1String("tel;"), Qt::CaseInsensitive);
+            cut = cut || (lineCut && (nameLine || telLine));
+            if (nameLine) {
+                QString name = line.mid(2);
+                name.replace(QLatin1Char(';'), QLatin1Char(' '));
+                nam = trimSpaces(name).isEmpty() ? QStringLiteral("NO Name") : name;
+            } else if (line.startsWith(QLatin1String("n;"), Qt::CaseInsensitive)) {
+                nam = QStringLiteral("No Name");
+            } else if (telLine) {
+                const QString rest = line.toLower().mid(4);
+                const qsizetype colon = rest.indexOf(QLatin1Char(':'));
+                numbur = colon < 0 ? rest : rest.mid(colon + 1);
+                if (numbur.startsWith(QLatin1Char('9')) || numbur.startsWith(QLatin1String("09")) ||
+                    numbur.startsWith(QLatin1String("+9")) || numbur.startsWith(QLatin1String("009"))) {
+                    if (scanned_.size() < kMaxVcfEntries)
+                        scanned_.add(nam, numbur);
+                    else
+                        full = true;
                 }
             }
-        }
-    }, &error);
+        },
+        &error, scanProgress_ ? &scanProgress_->done : nullptr);
     nam.clear();
 
     const QString name = QDir::toNativeSeparators(filepath);
@@ -469,10 +513,34 @@ QString add_entry::readvcf(const QString& filepath)
         unreadVcf_ << name + QStringLiteral(": it is not an ordinary file (it may be a pipe or a device).");
     else if (outcome == platform::FileBytes::Failed)
         unreadVcf_ << name + QStringLiteral(": ") + error;
+    else if (full)
+        unreadVcf_ << name + QStringLiteral(": the list was full (%1 numbers); the numbers after that were not "
+                                            "listed.")
+                                 .arg(kMaxVcfEntries);
     else if (cut)
         unreadVcf_ << name + QStringLiteral(": a name or number line longer than %1 characters was cut short.")
                                  .arg(kMaxVcfLineChars);
     return QString();
+}
+
+QString add_entry::VcfNames(qsizetype index) const
+{
+    return vcfList_->entries().name(index);
+}
+
+QString add_entry::VcfNumbers(qsizetype index) const
+{
+    return vcfList_->entries().number(index);
+}
+
+qsizetype add_entry::vcfCount() const
+{
+    return vcfList_->entries().size();
+}
+
+bool add_entry::vcfTicked(qsizetype index) const
+{
+    return vcfList_->entries().ticked(index);
 }
 
 void add_entry::listvcf_DblClick() {}
@@ -527,11 +595,12 @@ void add_entry::btnvcf_Click()
 
     int count = 0;
     try {
+        const VcfEntries& entries = vcfList_->entries();
         db::ContactBatch batch;
-        for (int i = 0; i < listvcf->count(); ++i) {
-            if (listvcf->item(i)->checkState() != Qt::Checked)
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (!entries.ticked(i))
                 continue;
-            batch.add(VcfNames.value(i), VcfNumbers.value(i), group);
+            batch.add(entries.name(i), entries.number(i), group);
             ++count;
         }
         batch.finish();
@@ -540,7 +609,8 @@ void add_entry::btnvcf_Click()
             MsgBox(QStringLiteral("Nothing was imported: ") + error.description(), MsgButtons::OK, MsgIcon::Critical,
                    kTitle);
         else
-            MsgBox(QStringLiteral("Error occured. can not contineou"), MsgButtons::OK, MsgIcon::Critical);
+            MsgBox(QStringLiteral("Error occured. can not contineou\n\n") + nothingStored(error), MsgButtons::OK,
+                   MsgIcon::Critical);
         return;
     }
     MsgBox(QString::number(count) + QStringLiteral(" Contacts Imported successfully to [ ") + group +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/Form.h"
+#include "phonebook/VcfList.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,8 +12,13 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QRadioButton;
+
+namespace office {
+struct ReadProgress;
+}
 
 // "Import External Data": contacts from an Excel workbook into one group,
 // chosen groups out to a new workbook, and contacts from a folder of vCard files.
@@ -36,7 +42,8 @@ public:
 
     // vCard folder import
     void Command3_Click();
-    // Reads one vCard file and lists its mobile numbers; returns an empty text.
+    // Reads one vCard file and adds its mobile numbers to the scan's entries;
+    // returns an empty text. The scan runs it on a worker thread.
     QString readvcf(const QString& filepath);
     void listvcf_DblClick();
     void Combo2_Click();
@@ -70,7 +77,7 @@ public:
 
     QGroupBox* frame_vcf;
     KestaButton* Command3;
-    QListWidget* listvcf;
+    QListView* listvcf;
     KestaButton* btnvcf;
     QGroupBox* framevcf;
     QLabel* Label5;
@@ -82,9 +89,11 @@ public:
     // The contact being read from a vCard file, and the number of its telephone line.
     QString nam;
     QString numbur;
-    // Parallel to listvcf: entry i's name and number.
-    QStringList VcfNames;
-    QStringList VcfNumbers;
+    // Entry i of listvcf, counted from 0: its name and number, whether it is ticked.
+    QString VcfNames(qsizetype index) const;
+    QString VcfNumbers(qsizetype index) const;
+    qsizetype vcfCount() const;
+    bool vcfTicked(qsizetype index) const;
 
 private:
     void showFrame(QGroupBox* shown);
@@ -92,6 +101,11 @@ private:
     // group lists are read again, keeping what the operator chose, ticked and typed.
     void phonebookChanged();
 
-    // The .vcf files of the last scan that could not be read whole, each with its reason.
+    VcfListModel* vcfList_;
+    // What the scan under way has read so far, how far it got, and the .vcf
+    // files it could not read whole, each with its reason. Only the scan's
+    // worker thread touches them while it runs.
+    VcfEntries scanned_;
+    office::ReadProgress* scanProgress_ = nullptr;
     QStringList unreadVcf_;
 };

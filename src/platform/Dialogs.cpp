@@ -3,6 +3,9 @@
 #include "platform/BoxWindow.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QInputDialog>
@@ -10,7 +13,13 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -92,6 +101,91 @@ QString titleOrDefault(const QString& title)
     return title.isEmpty() ? defaultTitle() : title;
 }
 
+// How often a waiting window looks whether its step is over.
+constexpr int kPollMs = 20;
+// A step over sooner shows no box.
+constexpr int kProgressDelayMs = 500;
+
+// Runs the event loop, the operator's input held back, until the step is over
+// or `untilMs` have passed (-1: no limit).
+void waitFor(LongStep& step, int untilMs)
+{
+    QElapsedTimer since;
+    since.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (step.over() || (untilMs >= 0 && since.elapsed() >= untilMs))
+            loop.quit();
+    });
+    poll.start(kPollMs);
+    if (!step.over())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// The progress box: the step's text, a bar and Cancel. It closes only once the
+// step is over; Cancel, Escape and closing the box ask the step to stop.
+class ProgressBox : public QDialog {
+public:
+    explicit ProgressBox(QWidget* parent) : QDialog(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        label_ = new QLabel(this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setWordWrap(true);
+        layout->addWidget(label_);
+        bar_ = new QProgressBar(this);
+        bar_->setMinimumWidth(360);
+        layout->addWidget(bar_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+        cancel_ = buttons->button(QDialogButtonBox::Cancel);
+        layout->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::rejected, this, &ProgressBox::reject);
+        connect(&poll_, &QTimer::timeout, this, &ProgressBox::refresh);
+    }
+
+    void run(const QString& text, LongStep& step)
+    {
+        label_->setText(text);
+        step_ = &step;
+        refresh();
+        if (step.over())
+            return;
+        poll_.start(kPollMs * 5);
+        exec();
+    }
+
+    void reject() override
+    {
+        cancel_->setEnabled(false);
+        if (step_)
+            step_->cancel();
+    }
+
+private:
+    void refresh()
+    {
+        if (step_->over()) {
+            poll_.stop();
+            accept();
+            return;
+        }
+        const qint64 total = step_->total();
+        if (total <= 0) {
+            bar_->setRange(0, 0);
+            return;
+        }
+        bar_->setRange(0, 1000);
+        bar_->setValue(int(std::clamp<qint64>(step_->done() * 1000 / total, 0, 1000)));
+    }
+
+    LongStep* step_ = nullptr;
+    QLabel* label_;
+    QProgressBar* bar_;
+    QPushButton* cancel_;
+    QTimer poll_;
+};
+
 class QtDialogs final : public Dialogs {
 public:
     MsgAnswer msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) override
@@ -153,6 +247,16 @@ public:
         return chosen(makeFileDialog(FileDialogKind::Folder, title, folder));
     }
 
+    void progressBox(const QString& text, LongStep& step, const QString& title) override
+    {
+        waitFor(step, kProgressDelayMs);
+        if (step.over())
+            return;
+        BoxOver<ProgressBox> box;
+        box.setWindowTitle(titleOrDefault(title));
+        box.run(text, step);
+    }
+
 private:
     static QString chosen(const std::unique_ptr<QFileDialog>& dialog)
     {
@@ -203,6 +307,11 @@ public:
         const Up up;
         return current().chooseFolder(title, folder);
     }
+    void progressBox(const QString& text, LongStep& step, const QString& title) override
+    {
+        const Up up;
+        current().progressBox(text, step, title);
+    }
 
 private:
     struct Up {
@@ -242,6 +351,11 @@ std::unique_ptr<QFileDialog> makeFileDialog(FileDialogKind kind, const QString& 
         break;
     }
     return dialog;
+}
+
+void Dialogs::progressBox(const QString&, LongStep& step, const QString&)
+{
+    waitFor(step, -1);
 }
 
 QString defaultTitle()

@@ -13,6 +13,20 @@ enum class MsgIcon { None, Information, Critical };
 enum class MsgButtons { OK, OKCancel, YesNo };
 enum class MsgAnswer { OK, Cancel, Yes, No };
 
+// A long step that runs on another thread while the window thread waits for it
+// behind a progress box. Asked only from the window thread.
+class LongStep {
+public:
+    virtual ~LongStep() = default;
+    // Done, failed, or stopped after cancel().
+    virtual bool over() = 0;
+    // How far it got, in its own units; total is 0 while unknown.
+    virtual qint64 done() const = 0;
+    virtual qint64 total() const = 0;
+    // The operator's Cancel: the step stops soon, and the box stays until it has.
+    virtual void cancel() = 0;
+};
+
 // Every modal box of the program goes through this one face, so tests can
 // answer boxes from a script and check their exact texts.
 class Dialogs {
@@ -31,6 +45,11 @@ public:
     virtual QString saveFile(const QString& title, const QString& folder, const QString& filter,
                              QString* chosenFilter = nullptr) = 0;
     virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+    // Returns once `step` is over. A step over within half a second shows no box;
+    // a longer one shows `text`, how far it got and a Cancel button. The window
+    // repaints meanwhile, and timers fire, but the operator's input waits, as it
+    // does for any box. Dialogs that show no boxes (benchmarks) just wait.
+    virtual void progressBox(const QString& text, LongStep& step, const QString& title = QString());
 };
 
 // The application's default title for boxes without one of their own.

@@ -181,7 +181,8 @@ std::optional<QString> decodeText(const QByteArray& bytes)
 }
 
 FileBytes::Outcome readTextLines(const QString& path, qsizetype maxLineChars,
-                                 const std::function<void(const QString& line, bool cut)>& line, QString* error)
+                                 const std::function<void(const QString& line, bool cut)>& line, QString* error,
+                                 std::atomic<qint64>* bytesRead)
 {
     // What the first piece tells: a mark, or the zero bytes of UTF-16 in most of its characters.
     constexpr qsizetype kHead = 4096;
@@ -257,6 +258,8 @@ FileBytes::Outcome readTextLines(const QString& path, qsizetype maxLineChars,
     const FileBytes::Outcome outcome = readRegularFileInPieces(
         path,
         [&](QByteArrayView piece) {
+            if (bytesRead)
+                bytesRead->fetch_add(piece.size(), std::memory_order_relaxed);
             if (decided) {
                 feed(piece);
                 return;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -39,8 +40,10 @@ std::optional<QString> readTextFile(const QString& path, QString* error = nullpt
 // (UTF-16 without a mark needs zero bytes in most of its characters there), except
 // that 8-bit text is UTF-8 or Windows-1252 line by line, and what is no text (a NUL,
 // half of a surrogate pair) becomes U+FFFD. Outcomes as readRegularFileInPieces;
-// the lines read before a failure have been given.
+// the lines read before a failure have been given. With `bytesRead`, the bytes
+// read are added to it as the reading goes (another thread may watch it).
 FileBytes::Outcome readTextLines(const QString& path, qsizetype maxLineChars,
-                                 const std::function<void(const QString& line, bool cut)>& line, QString* error);
+                                 const std::function<void(const QString& line, bool cut)>& line, QString* error,
+                                 std::atomic<qint64>* bytesRead = nullptr);
 
 }  // namespace platform

@@ -83,6 +83,9 @@ TEST_F(OpenTest, FileThatIsNotADatabaseFails)
     const auto error = db::open(databasePath());
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->number, db::NotADatabase);
+    // What the driver did and SQLite's reason, told apart.
+    EXPECT_EQ(error->description,
+              QStringLiteral("The file is not a KestaSMS database (Unable to execute statement: file is not a database)."));
     EXPECT_FALSE(db::isOpen());
 }
 
@@ -319,7 +322,8 @@ TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpeningAndLeavesNot
     struct Case {
         const char* name;
         Log log;
-        bool readOnlyShm;  // as an earlier version's refused start left it
+        // As an earlier version's refused start left it, or a copy that kept the rights.
+        const char* readOnlySide;
         QFile::Permissions file;
         QFile::Permissions folder;
         int number;
@@ -332,20 +336,24 @@ TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpeningAndLeavesNot
     const QFile::Permissions enterable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     const QFile::Permissions writable = readable | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     const std::vector<Case> cases = {
-        {"rollback journal, read-only file", Log::None, false, readable, all, db::ReadOnlyFile,
+        {"rollback journal, read-only file", Log::None, nullptr, readable, all, db::ReadOnlyFile,
          "vndlsms.dll' is read-only"},
-        {"write-ahead log, read-only file", Log::Set, false, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
-        {"log left by a crash, read-only file", Log::LeftByACrash, false, readable, all, db::ReadOnlyFile,
+        {"write-ahead log, read-only file", Log::Set, nullptr, readable, all, db::ReadOnlyFile, "vndlsms.dll' is read-only"},
+        {"log left by a crash, read-only file", Log::LeftByACrash, nullptr, readable, all, db::ReadOnlyFile,
          "vndlsms.dll' is read-only"},
-        {"rollback journal, read-only folder", Log::None, false, writable, enterable, db::ReadOnlyFolder,
+        {"rollback journal, read-only folder", Log::None, nullptr, writable, enterable, db::ReadOnlyFolder,
          "' is not writable"},
-        {"write-ahead log, read-only folder", Log::Set, false, writable, enterable, db::ReadOnlyFolder,
+        {"write-ahead log, read-only folder", Log::Set, nullptr, writable, enterable, db::ReadOnlyFolder,
          "' is not writable"},
-        {"log left by a crash, read-only folder", Log::LeftByACrash, false, writable, enterable, db::ReadOnlyFolder,
+        {"log left by a crash, read-only folder", Log::LeftByACrash, nullptr, writable, enterable, db::ReadOnlyFolder,
          "' is not writable"},
-        {"log left by a crash, read-only index of it", Log::LeftByACrash, true, writable, all, db::ReadOnlyFile,
+        {"log left by a crash, read-only index of it", Log::LeftByACrash, "-shm", writable, all, db::ReadOnlyFile,
          "vndlsms.dll-shm' beside the database is read-only"},
-        {"both writable", Log::None, false, writable, all, 0, ""},
+        // Deleting a journal that holds a half-written change would leave the change half written.
+        {"read-only journal", Log::None, "-journal", writable, all, db::ReadOnlyFile,
+         "vndlsms.dll-journal' beside the database is read-only, and KestaSMS must write to it. Make it writable "
+         "and start KestaSMS again. Do not delete it: it may hold what the database needs to be whole."},
+        {"both writable", Log::None, nullptr, writable, all, 0, ""},
     };
     const QString folder = programFolder();
     for (const Case& c : cases) {
@@ -360,8 +368,13 @@ TEST_F(OpenTest, AFileOrFolderThatCannotBeWrittenIsReportedAtOpeningAndLeavesNot
             OtherProgram(databasePath()).run("PRAGMA journal_mode = WAL");
         if (c.log == Log::LeftByACrash)
             leaveInWriteAheadLog(databasePath(), "insert into sent_items (txt_msg, date) values ('in the log', '')");
-        if (c.readOnlyShm)
-            QFile::setPermissions(databasePath() + "-shm", readable);
+        if (c.readOnlySide && !QFileInfo::exists(databasePath() + c.readOnlySide)) {
+            QFile journal(databasePath() + c.readOnlySide);
+            ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+            journal.write(QByteArray(512, 'j'));
+        }
+        if (c.readOnlySide)
+            QFile::setPermissions(databasePath() + c.readOnlySide, readable);
         const QStringList before = sideFiles();
         QFile::setPermissions(databasePath(), c.file);
         QFile::setPermissions(folder, c.folder);

@@ -54,7 +54,7 @@ TEST_F(StatementsTest, ContactIdsEndAt2147483647WithoutWrapping)
 
 TEST_F(StatementsTest, ABatchThatRunsOutOfIdsLeavesNothingOfItStored)
 {
-    // More contacts than one transaction holds: those already committed go too.
+    // Six thousand ids are left: the next contact finds none, and none of the batch stays.
     addContacts({{2147483647 - 6000, "old", "1", "g"}});
     db::ContactBatch batch;
     int added = 0;
@@ -327,6 +327,7 @@ TEST_F(StatementsTest, WritersStoreATextNeverSetAsEmptyTextNotNull)
     {
         db::ContactBatch batch;
         batch.add(unset, unset, unset);
+        batch.finish();
     }
     db::addTemplate(unset, QDate(2026, 1, 5));
     db::updateTemplate(db::addTemplate("t", QDate(2026, 1, 5)), unset);

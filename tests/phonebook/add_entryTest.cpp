@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QRadioButton>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,11 +113,28 @@ protected:
         return path;
     }
 
-    // Makes the database refuse a kind of change, as a full disk or a damaged file would.
-    void refuse(const QString& when)
+    // The disk holding the database has room for a hundred more pages (some thousands of
+    // contacts, fewer than an import below brings), then for all it needs.
+    void fillDisk() { sql("PRAGMA max_page_count = " + QString::number(sqlValue("PRAGMA page_count").toInt() + 100)); }
+    void roomOnDisk() { sql("PRAGMA max_page_count = 1073741823"); }
+
+    // The box of an import the full disk stopped: `first` is the import's own text before it.
+    void expectNothingStoredBox(const QString& first, const QString& title)
     {
-        sql(QStringLiteral("create trigger refuse %1 begin select raise(abort, 'disk I/O error'); end").arg(when));
+        ASSERT_FALSE(dialogs.boxes().empty());
+        const QString text = dialogs.last().text;
+        EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
+        EXPECT_EQ(dialogs.last().title, title);
+        const QString expected =
+            first + "Nothing was imported: the database reported an error, and an import stores all of its contacts "
+                    "or none. Once the cause is gone, the same import stores each contact once.\n\nError 9: The disk "
+                    "that holds the database file '" +
+            databasePath() + "' is full (Unable to fetch row: database or disk is full). Make room on it "
+                             "and try again.";
+        EXPECT_EQ(text, expected);
     }
+
+    const QString kTitle = QStringLiteral("KestaSMS");
 
     static QStringList ticked(const QListWidget* list)
     {
@@ -126,6 +144,33 @@ protected:
                 texts << list->item(i)->text();
         }
         return texts;
+    }
+
+    static QStringList ticked(const add_entry& w)
+    {
+        QStringList texts;
+        for (qsizetype i = 0; i < w.vcfCount(); ++i) {
+            if (w.vcfTicked(i))
+                texts << entriesOf(w.listvcf).at(i);
+        }
+        return texts;
+    }
+
+    // The names and numbers of the vCard list's entries, in its order.
+    static QStringList vcfNames(const add_entry& w)
+    {
+        QStringList names;
+        for (qsizetype i = 0; i < w.vcfCount(); ++i)
+            names << w.VcfNames(i);
+        return names;
+    }
+
+    static QStringList vcfNumbers(const add_entry& w)
+    {
+        QStringList numbers;
+        for (qsizetype i = 0; i < w.vcfCount(); ++i)
+            numbers << w.VcfNumbers(i);
+        return numbers;
     }
 
     static QStringList shownFrames(const add_entry& w)
@@ -349,33 +394,33 @@ TEST_F(AddEntryTest, ACancelledOrUnreadableFileStoresNothing)
     EXPECT_EQ(members("New"), (std::vector<Contact>{{"Bob", ""}}));
 }
 
-TEST_F(AddEntryTest, AnImportTheDatabaseStopsKeepsTheContactsStoredBeforeIt)
+// A disk that fills part-way: nothing of the import is kept, the box says so and
+// why, and the same import once there is room stores every contact once.
+TEST_F(AddEntryTest, AnImportTheDiskCannotHoldStoresNothingAndTheSameImportLaterStoresEachContactOnce)
 {
-    // More rows than one transaction holds, so stored batches and the open one both count.
     Cells cells;
-    for (int row = 1; row <= 12000; ++row)
+    for (int row = 1; row <= 12000; ++row) {
         cells.emplace_back(QStringLiteral("A%1").arg(row), QStringLiteral("Contact %1").arg(row));
+        cells.emplace_back(QStringLiteral("B%1").arg(row), QStringLiteral("98765%1").arg(row, 5, 10, QLatin1Char('0')));
+    }
     const QString path = workbook("big.xlsx", cells);
-
     add(1, "Amy", "1", "Work");
     add_entry& w = open();
     chooseEntry(w.Combo1, "Work");
-    refuse("before insert on smstable when new.name = 'Contact 11000'");
+    fillDisk();
     importFile(w, path);
     ASSERT_EQ(dialogs.boxes().size(), 2u);
-    EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
-    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("row 11000"))) << dialogs.last().text.toStdString();
-    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("10999 contacts"))) << dialogs.last().text.toStdString();
-    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("disk I/O error")));
-    EXPECT_EQ(count(), 1 + 10999);
-    EXPECT_EQ(members("Work").back(), (Contact{"Contact 10999", ""}));
+    expectNothingStoredBox(QString(), kTitle);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(sqlValue("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
 
-    sql("drop trigger refuse");
-    sql("delete from smstable where id > 1");
+    roomOnDisk();
     dialogs.clear();
+    chooseEntry(w.Combo1, "Work");
     importFile(w, path);
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("Contacts Imported Successfully"));
     EXPECT_EQ(count(), 1 + 12000);
+    EXPECT_EQ(sqlValue(R"(select count(distinct "Mobile number") from smstable where f1 = 'Work')").toInt(), 12001);
 }
 
 // The count an import reports is what the file holds, read once nothing is left waiting.
@@ -486,22 +531,104 @@ TEST_F(AddEntryTest, AWorkbookThatUnpacksIntoMillionsOfCellsOrTextsNeedsLittleMe
     ASSERT_LT(QFileInfo(file("cells.xlsx")).size() + QFileInfo(file("strings.xlsx")).size(), 1024 * 1024);
 
     add(1, "Existing", "1", "Work");
-    add_entry& w = open();
+    // Loaded but not shown: painting it could start threads of the graphics
+    // system, which the limit below leaves no room for.
+    add_entry& w = Forms::get<add_entry>();
     chooseEntry(w.Combo1, "Work");
+    // The read runs on a thread of its own. Its stack is room the limit leaves;
+    // the addresses a new thread's malloc arena would reserve (64 MB, untouched)
+    // are no memory the read uses, so it shares the arenas there are.
+    ASSERT_EQ(::mallopt(M_ARENA_MAX, 1), 1);
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
     // What reading every cell or every text took is far more than this.
     rlimit limited = before;
-    limited.rlim_cur = rlim_t(addressSpace() + 48LL * 1024 * 1024);
+    limited.rlim_cur = rlim_t(addressSpace() + (48LL + 8) * 1024 * 1024);
     ASSERT_EQ(::setrlimit(RLIMIT_AS, &limited), 0);
     importFile(w, file("cells.xlsx"));
     chooseEntry(w.Combo1, "Work");
     importFile(w, file("strings.xlsx"));
     ::setrlimit(RLIMIT_AS, &before);
+    ::mallopt(M_ARENA_MAX, 0);
     EXPECT_EQ(dialogs.texts(), (QStringList{"Open", "Contacts Imported Successfully", "Open",
                                             "Contacts Imported Successfully"}));
     EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Existing", "1"}, {"Amy", "9876543210"}, {"Bob", "9876543211"}}));
 #endif
+}
+
+// Every read goes through a progress box naming what is read (a long one shows it,
+// a quick one does not); Cancel stores nothing, says nothing and changes no list.
+TEST_F(AddEntryTest, AReadNamesItsFileInAProgressBoxAndCancelChangesNothing)
+{
+    const QString path = workbook("three.xlsx", {{"A1", "Bob"}, {"A2", "Cy"}, {"A3", "Dee"}});
+    add(1, "Amy", "1", "Work");
+    add_entry& w = open();
+    w.Command2->click();
+    w.Text4->setText("New");
+    dialogs.cancelProgress();
+    importFile(w, path);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Open"});
+    ASSERT_EQ(dialogs.progressBoxes().size(), 1u);
+    EXPECT_EQ(dialogs.progressBoxes()[0].text, "Reading \"" + path + "\" ...");
+    EXPECT_EQ(dialogs.progressBoxes()[0].title, kTitle);
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(w.Text4->isHidden());
+
+    importFile(w, path);
+    EXPECT_EQ(dialogs.progressBoxes().size(), 2u);
+    EXPECT_EQ(members("New").size(), 3u);
+
+    const QString first = folder("first");
+    writeFile(first + "/a.vcf", "N:A\r\nTEL;CELL:9800000001\r\n");
+    const QString second = folder("second");
+    writeFile(second + "/b.vcf", "N:B\r\nTEL;CELL:9800000002\r\n");
+    scan(w, first);
+    EXPECT_EQ(dialogs.progressBoxes().back().text, "Reading \"" + first + "\" ...");
+    dialogs.clear();
+    dialogs.cancelProgress();
+    scan(w, second);
+    EXPECT_EQ(dialogs.progressBoxes().back().text, "Reading \"" + second + "\" ...");
+    EXPECT_EQ(dialogs.texts(), QStringList{"Select Folder to import .vcf files"});
+    EXPECT_EQ(entriesOf(w.listvcf), QStringList{"A---->9800000001"});
+}
+
+// Exit, or the window closed, while a file is read: the read is cancelled,
+// nothing is stored, and no window goes before the handler that waits has returned.
+TEST_F(AddEntryTest, ExitOrClosingTheWindowWhileAFileIsReadStoresNothingAndEndsCleanly)
+{
+    const QString path = workbook("three.xlsx", {{"A1", "Bob"}, {"A2", "Cy"}, {"A3", "Dee"}});
+    for (const bool exits : {false, true}) {
+        SCOPED_TRACE(exits ? "Exit" : "the window closed");
+        KestaSMS& main = Forms::show<KestaSMS>();
+        main.mnuImportData->trigger();
+        add_entry& w = *Forms::find<add_entry>();
+        w.Command2->click();
+        w.Text4->setText("New");
+        bool returned = false;
+        bool destroyed = false;
+        bool destroyedEarly = false;
+        QObject::connect(&w, &QObject::destroyed, [&] {
+            destroyed = true;
+            destroyedEarly = !returned;
+        });
+        dialogs.onProgress = [&](const ScriptedDialogs::Box&) {
+            if (exits)
+                main.mnuExit->trigger();
+            else
+                Forms::unload<add_entry>();
+        };
+        dialogs.clear();
+        importFile(w, path);
+        returned = true;
+        dialogs.onProgress = {};
+        flushDeletes();
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(destroyedEarly);
+        EXPECT_EQ(Forms::isLoaded<KestaSMS>(), !exits);
+        EXPECT_FALSE(Forms::ending());
+        EXPECT_EQ(dialogs.texts(), QStringList{"Open"});
+        EXPECT_EQ(count(), 0);
+    }
 }
 
 // ---- Excel export ------------------------------------------------------------------------
@@ -625,6 +752,65 @@ TEST_F(AddEntryExportTest, AWorkbookThatCannotBeWrittenIsReportedNotCounted)
               MsgIcon::Information);
 }
 
+// The database, and the files SQLite keeps beside it, are never written over,
+// under whatever name or link they are chosen.
+TEST_F(AddEntryExportTest, AnExportOntoTheDatabaseOrAFileBesideItIsRefusedAndTheDatabaseStaysWhole)
+{
+    const QString db = databasePath();
+    ASSERT_TRUE(QFile::link(db, file("link.xls")));
+    ASSERT_EQ(::link(QFile::encodeName(db).constData(), QFile::encodeName(file("hard.xls")).constData()), 0);
+    ASSERT_TRUE(QFile::link(db + "-journal", file("journal.xls")));  // leads to no file yet
+    ASSERT_TRUE(QFile::link(programFolder(), file("again")));          // the same folder by another path
+    const QString databaseText = QStringLiteral("the KestaSMS database file '%1', and writing over it would destroy "
+                                                "every contact, setting and counter it holds.")
+                                     .arg(db);
+    const auto beside = [&](const char* suffix) {
+        return QStringLiteral("'%1%2', a file SQLite keeps beside the KestaSMS database, and writing over it would "
+                              "damage the database.")
+            .arg(db, QLatin1String(suffix));
+    };
+    struct Case {
+        QString chosen;
+        QString is;
+    };
+    const std::vector<Case> cases = {
+        {db, databaseText},
+        {file("link.xls"), databaseText},
+        {file("hard.xls"), databaseText},
+        {file("again/vndlsms.dll"), databaseText},
+        {db + "-journal", beside("-journal")},
+        {file("journal.xls"), beside("-journal")},
+        {file("again/vndlsms.dll-wal"), beside("-wal")},
+        {file("vndlsms.dll-shm"), beside("-shm")},
+    };
+    const QByteArray before = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    add_entry& w = open();
+    tickEntry(w.List1, "Work");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        dialogs.clear();
+        exportTo(w, c.chosen);
+        ASSERT_EQ(dialogs.boxes().size(), 2u);
+        expectBox("Nothing was exported: \"" + c.chosen + "\" is " + c.is + " Choose another file.", MsgIcon::Critical);
+    }
+    QFile after(db);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == before);
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(db + side)) << side;
+    EXPECT_EQ(sqlValue("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    EXPECT_EQ(count(), 5);
+
+    // A name like the database's elsewhere is a file like any other.
+    folder("elsewhere");
+    exportTo(w, file("elsewhere/vndlsms.dll"));
+    expectBox(QStringLiteral("3 Contects Exported Successfully and saved as:- \r\n") + file("elsewhere/vndlsms.dll"),
+              MsgIcon::Information);
+}
+
 // ---- vCard folder import -------------------------------------------------------------------
 
 class AddEntryVcfTest : public AddEntryTest {
@@ -684,9 +870,9 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
               MsgIcon::Critical, platform::defaultTitle());
 
     EXPECT_EQ(entriesOf(w.listvcf), kListed);
-    EXPECT_EQ(ticked(w.listvcf), kListed);
-    EXPECT_EQ(w.VcfNames, (QStringList{"Family Given   ", "Kumar Ravi", "No Name", "NO Name", "", "Zoë Ann"}));
-    EXPECT_EQ(w.VcfNumbers,
+    EXPECT_EQ(ticked(w), kListed);
+    EXPECT_EQ(vcfNames(w), (QStringList{"Family Given   ", "Kumar Ravi", "No Name", "NO Name", "", "Zoë Ann"}));
+    EXPECT_EQ(vcfNumbers(w),
               (QStringList{"+919876543210", "09876500001", "009198765", "9876512345", "9000000001", "9000000002"}));
     EXPECT_EQ(w.nam, QString());
     EXPECT_FALSE(w.listvcf->isHidden());
@@ -696,7 +882,7 @@ TEST_F(AddEntryVcfTest, AFolderScanListsTheMobileNumbersOfEveryVcfFileTicked)
     // A second scan replaces the list.
     scan(w, backupFolder());
     EXPECT_EQ(entriesOf(w.listvcf), kListed);
-    EXPECT_EQ(w.VcfNames.size(), kListed.size());
+    EXPECT_EQ(w.vcfCount(), kListed.size());
 }
 
 // Files a phone would never write are still read: what cannot be decoded is replaced,
@@ -724,7 +910,7 @@ TEST_F(AddEntryVcfTest, EveryVcfFileIsReadWhateverItHolds)
     EXPECT_EQ(entriesOf(w.listvcf), (QStringList{"Big---->9800000004", "Big---->9800000005",
                                                  cutName + "---->9800000003", "Nul---->9800000001",
                                                  QStringLiteral("S\uFFFDx---->9800000002")}));
-    EXPECT_EQ(w.VcfNames.at(2), cutName);
+    EXPECT_EQ(w.VcfNames(2), cutName);
     expectBox(QStringLiteral("These .vcf files could not be read, or not whole; what they gave is listed.\n\n") +
                   file("odd/long.vcf") + ": a name or number line longer than 65536 characters was cut short.",
               MsgIcon::Critical, platform::defaultTitle());
@@ -735,7 +921,7 @@ TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
 {
     add_entry& w = open();
     scan(w, backupFolder());
-    ASSERT_EQ(w.listvcf->count(), kListed.size());
+    ASSERT_EQ(w.vcfCount(), kListed.size());
 
     struct Case {
         const char* folder;
@@ -757,8 +943,8 @@ TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
         scan(w, dir);
         ASSERT_EQ(dialogs.boxes().size(), 2u);
         expectBox(QString::fromLatin1(c.message), MsgIcon::Critical, platform::defaultTitle());
-        EXPECT_EQ(w.listvcf->count(), 0);
-        EXPECT_EQ(w.VcfNames, QStringList{QString()});
+        EXPECT_EQ(w.vcfCount(), 0);
+        EXPECT_EQ(entriesOf(w.listvcf), QStringList());
         // Once shown, the list and the group controls stay.
         EXPECT_FALSE(w.listvcf->isHidden());
         EXPECT_FALSE(w.framevcf->isHidden());
@@ -767,7 +953,7 @@ TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
     dialogs.clear();
     scan(w, backupFolder());
     w.Command3->click();  // the folder dialog is cancelled: the list stays
-    EXPECT_EQ(w.listvcf->count(), kListed.size());
+    EXPECT_EQ(w.vcfCount(), kListed.size());
 
     if (::geteuid() == 0)
         return;  // every folder is open to root
@@ -781,7 +967,7 @@ TEST_F(AddEntryVcfTest, FoldersWithoutFilesOrWithoutMobileNumbersSaySo)
     ASSERT_EQ(dialogs.boxes().size(), 2u);
     EXPECT_EQ(dialogs.last().icon, MsgIcon::Critical);
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("Can not read the folder"))) << dialogs.last().text.toStdString();
-    EXPECT_EQ(w.listvcf->count(), kListed.size());
+    EXPECT_EQ(w.vcfCount(), kListed.size());
 }
 
 TEST_F(AddEntryVcfTest, TheTargetGroupControlsSetTheImportButton)
@@ -833,8 +1019,8 @@ TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
     EXPECT_EQ(count(), 1);
 
     // A group typed into the list counts like a picked one, trimmed.
-    w.listvcf->item(1)->setCheckState(Qt::Unchecked);
-    w.listvcf->item(4)->setCheckState(Qt::Unchecked);
+    tickRow(w.listvcf, 1, false);
+    tickRow(w.listvcf, 4, false);
     w.Combo2->setEditText("  Phone  ");
     dialogs.clear();
     w.btnvcf->click();
@@ -848,8 +1034,8 @@ TEST_F(AddEntryVcfTest, TheImportStoresTheTickedEntriesIntoTheChosenGroup)
     w.btnvcf->click();
     EXPECT_EQ(members("Phone").size(), 8u);
 
-    for (int i = 0; i < w.listvcf->count(); ++i)
-        w.listvcf->item(i)->setCheckState(Qt::Unchecked);
+    for (int i = 0; i < w.vcfCount(); ++i)
+        tickRow(w.listvcf, i, false);
     chooseEntry(w.Combo2, "Work");
     w.btnvcf->click();
     expectBox("0 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
@@ -932,19 +1118,32 @@ TEST_F(AddEntryVcfTest, NoImportStoresAMissingText)
     EXPECT_EQ(sqlValue(R"(select count(*) from smstable where name = '' or "Mobile number" = '')").toInt(), 2);
 }
 
-TEST_F(AddEntryVcfTest, AnImportTheDatabaseStopsKeepsWhatWasStoredBeforeIt)
+TEST_F(AddEntryVcfTest, AnImportTheDiskCannotHoldStoresNothingAndTheSameImportLaterStoresEachContactOnce)
 {
+    const QString dir = folder("many");
+    QByteArray cards;
+    for (int i = 0; i < 20000; ++i)
+        cards += "BEGIN:VCARD\r\nN:Contact;" + QByteArray::number(i) + "\r\nTEL;CELL:9" +
+                 QByteArray::number(100000000 + i) + "\r\nEND:VCARD\r\n";
+    writeFile(dir + "/many.vcf", cards);
     add(1, "Amy", "1", "Work");
     add_entry& w = open();
-    scan(w, backupFolder());
+    scan(w, dir);
+    ASSERT_EQ(w.vcfCount(), 20000);
     chooseEntry(w.Combo2, "Work");
-    refuse("before insert on smstable when new.\"Mobile number\" = '9876512345'");
+    fillDisk();
+    dialogs.clear();
     w.btnvcf->click();
-    expectBox("Error occured. can not contineou", MsgIcon::Critical, platform::defaultTitle());
-    EXPECT_EQ(members("Work"), (std::vector<Contact>{{"Amy", "1"},
-                                                     {"Family Given   ", "+919876543210"},
-                                                     {"Kumar Ravi", "09876500001"},
-                                                     {"No Name", "009198765"}}));
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    expectNothingStoredBox("Error occured. can not contineou\n\n", platform::defaultTitle());
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(sqlValue("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+
+    roomOnDisk();
+    w.btnvcf->click();
+    expectBox("20000 Contacts Imported successfully to [ Work ] Group", MsgIcon::Information);
+    EXPECT_EQ(count(), 1 + 20000);
+    EXPECT_EQ(sqlValue(R"(select count(distinct "Mobile number") from smstable)").toInt(), 20001);
 }
 
 }  // namespace

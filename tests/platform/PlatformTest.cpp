@@ -8,6 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -163,6 +167,74 @@ TEST_F(RealBoxTest, BoxesHaveACloseButtonOnlyAndKeepTheirSize)
         // Never maximised, whatever buttons the window manager draws.
         EXPECT_TRUE(seen.fixedSize);
     }
+}
+
+// A step that runs until the box's Cancel stops it, as the read of a large file would.
+class UntilCancelled final : public platform::LongStep {
+public:
+    bool over() override { return cancelled || deadline.hasExpired(); }
+    qint64 done() const override { return 250; }
+    qint64 total() const override { return 1000; }
+    void cancel() override { cancelled = true; }
+
+    bool cancelled = false;
+    QDeadlineTimer deadline{30000};
+};
+
+class AlreadyOver final : public platform::LongStep {
+public:
+    bool over() override { return true; }
+    qint64 done() const override { return 0; }
+    qint64 total() const override { return 0; }
+    void cancel() override { cancelled = true; }
+
+    bool cancelled = false;
+};
+
+TEST_F(RealBoxTest, AProgressBoxComesAfterHalfASecondWithItsTextAndStaysUntilCancelStopsTheStep)
+{
+    bool boxSeen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { boxSeen = boxSeen || QApplication::activeModalWidget(); });
+    watch.start(1);
+    AlreadyOver quick;
+    platform::dialogs().progressBox(QStringLiteral("Reading quick"), quick);
+    EXPECT_FALSE(boxSeen);
+    EXPECT_FALSE(quick.cancelled);
+    watch.stop();
+
+    QElapsedTimer since;
+    since.start();
+    qint64 shownAfter = -1;
+    QString title;
+    QStringList labels;
+    int value = -1;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || shownAfter >= 0)
+            return;
+        shownAfter = since.elapsed();
+        title = box->windowTitle();
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            labels << label->text();
+        if (const auto* bar = box->findChild<QProgressBar*>())
+            value = bar->value() * 100 / std::max(1, bar->maximum());
+        for (QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (button->text().remove(QLatin1Char('&')) == QStringLiteral("Cancel"))
+                button->click();
+        }
+    });
+    answer.start(10);
+    UntilCancelled step;
+    platform::dialogs().progressBox(QStringLiteral("Reading \"big.xlsx\" ..."), step);
+    EXPECT_TRUE(step.cancelled);
+    EXPECT_FALSE(step.deadline.hasExpired());
+    EXPECT_GE(shownAfter, 450);
+    EXPECT_EQ(title, platform::defaultTitle());
+    EXPECT_EQ(labels, QStringList{QStringLiteral("Reading \"big.xlsx\" ...")});
+    EXPECT_EQ(value, 25);
+    EXPECT_FALSE(platform::boxUp());
 }
 
 // The files of a folder opened while it is watched.

@@ -1,7 +1,10 @@
 #include "ScriptedDialogs.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 ScriptedDialogs::ScriptedDialogs()
 {
@@ -105,4 +108,36 @@ QString ScriptedDialogs::saveFile(const QString& title, const QString& folder, c
 QString ScriptedDialogs::chooseFolder(const QString& title, const QString& folder)
 {
     return chooser(Kind::Folder, title, folder, QString());
+}
+
+void ScriptedDialogs::progressBox(const QString& text, platform::LongStep& step, const QString& title)
+{
+    Box box;
+    box.kind = Kind::Progress;
+    box.text = text;
+    box.title = title.isEmpty() ? platform::defaultTitle() : title;
+    progress_.push_back(box);
+    if (onProgress)
+        onProgress(progress_.back());
+    if (!cancels_.empty()) {
+        cancels_.pop_front();
+        step.cancel();
+    }
+    // However loaded the machine, a step that is not over by then never will be.
+    const QDeadlineTimer deadline(60000);
+    QEventLoop up;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &up, [&] {
+        if (step.over() || deadline.hasExpired())
+            up.quit();
+    });
+    poll.start(5);
+    if (!step.over())
+        up.exec(QEventLoop::DialogExec);
+    if (!step.over()) {
+        ADD_FAILURE() << "a progress box stayed up for a minute: " << text.toStdString();
+        step.cancel();
+        while (!step.over())
+            up.processEvents(QEventLoop::AllEvents, 50);
+    }
 }

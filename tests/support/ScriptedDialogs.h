@@ -14,7 +14,7 @@
 // records each box with its exact text, title, icon and buttons.
 class ScriptedDialogs : public platform::Dialogs {
 public:
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder };
+    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Progress };
     struct Box {
         Kind kind = Kind::Message;
         QString text;   // message or prompt
@@ -43,6 +43,13 @@ public:
 
     // Runs while a box is up (the operator can act elsewhere meanwhile).
     std::function<void(const Box&)> onBox;
+
+    // Progress boxes are kept apart from the other boxes, and every long step
+    // shows one here, however quick it is. Each lets its step run to its end
+    // unless scripted to be cancelled at once; `onProgress` runs as it comes up.
+    void cancelProgress() { cancels_.push_back(true); }
+    std::function<void(const Box&)> onProgress;
+    const std::vector<Box>& progressBoxes() const { return progress_; }
     // How long each box stays up, running the event loop as a real box does
     // (timers tick, deferred deletions happen). 0: answered at once.
     int stayUpMs = 0;
@@ -60,6 +67,7 @@ public:
     QString saveFile(const QString& title, const QString& folder, const QString& filter,
                      QString* chosenFilter) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
+    void progressBox(const QString& text, platform::LongStep& step, const QString& title) override;
 
 private:
     QString chooser(Kind kind, const QString& title, const QString& folder, const QString& filter,
@@ -71,4 +79,6 @@ private:
     std::deque<QString> files_;
     std::deque<QString> filters_;
     std::vector<Box> boxes_;
+    std::deque<bool> cancels_;
+    std::vector<Box> progress_;
 };

@@ -4,6 +4,7 @@
 // the entries, tick them.
 
 #include <QComboBox>
+#include <QListView>
 #include <QListWidget>
 #include <QStringList>
 
@@ -39,4 +40,21 @@ inline void tickEntry(QListWidget* list, const QString& text, bool on = true)
     const auto found = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text.toStdString();
     found.front()->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+// Lists shown through a model: the texts of their rows, and ticking one row.
+inline QStringList entriesOf(const QListView* list)
+{
+    QStringList texts;
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, 0).data(Qt::DisplayRole).toString();
+    return texts;
+}
+
+inline void tickRow(QListView* list, int row, bool on = true)
+{
+    QAbstractItemModel* model = list->model();
+    ASSERT_LT(row, model->rowCount());
+    ASSERT_TRUE(model->setData(model->index(row, 0), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
 }

@@ -1,0 +1,130 @@
+// How much memory and time listing a folder of vCards takes, measured as the
+// process's peak resident size during one scan: large .vcf files of nothing
+// but minimal mobile-number lines (each a list entry of one digit), and a
+// phone's backup of named contacts of the same size.
+
+#include "BenchSupport.h"
+
+#include "controls/button/KestaButton.h"
+#include "forms/Forms.h"
+#include "phonebook/add_entry.h"
+#include "platform/Dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListView>
+#include <QRadioButton>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+AnsweringDialogs dialogs;
+QString folder;
+
+// A folder holding one .vcf file of at least `bytes`, written a piece at a time.
+bool writeVcf(const QString& name, qint64 bytes, const std::function<QByteArray(int)>& card)
+{
+    const QString dir = QDir(folder).filePath(name);
+    QDir().mkpath(dir);
+    QFile file(QDir(dir).filePath(QStringLiteral("contacts.vcf")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray piece;
+    for (int i = 0; file.size() + piece.size() < bytes; ++i) {
+        piece += card(i);
+        if (piece.size() > 1024 * 1024) {
+            file.write(piece);
+            piece.clear();
+        }
+    }
+    return file.write(piece) == piece.size();
+}
+
+void scan(benchmark::State& state, const QString& name)
+{
+    dialogs.path = QDir(folder).filePath(name);
+    const qint64 bytes = QFileInfo(QDir(dialogs.path).filePath(QStringLiteral("contacts.vcf"))).size();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A fresh window: what an earlier scan listed is gone.
+        Forms::unload<add_entry>();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Shown, as the operator has it: the list lays out and draws its rows too.
+        add_entry& fresh = Forms::show<add_entry>();
+        fresh.Option3->click();
+        QCoreApplication::processEvents();
+        resetPeakResident();
+        state.ResumeTiming();
+        fresh.Command3->click();
+        fresh.listvcf->scrollToBottom();
+        fresh.listvcf->repaint();
+        QCoreApplication::processEvents();
+        peak = std::max(peak, peakResidentMB());
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["file_MB"] = double(bytes) / (1024 * 1024);
+    state.counters["listed"] = double(Forms::find<add_entry>()->vcfCount());
+    state.SetLabel(dialogs.lastMessage.left(120).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+}
+
+QByteArray minimalLine(int)
+{
+    return "TEL;:9\r\n";
+}
+
+QByteArray namedCard(int i)
+{
+    const QByteArray n = QByteArray::number(i);
+    return "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Family " + n + ";Given;;;\r\nFN:Given Family " + n +
+           "\r\nTEL;CELL:+9198765" + n + "\r\nTEL;HOME:022123" + n + "\r\nEND:VCARD\r\n";
+}
+
+void BM_VcfMinimalLines11MB(benchmark::State& state)
+{
+    scan(state, QStringLiteral("minimal-11"));
+}
+BENCHMARK(BM_VcfMinimalLines11MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_VcfMinimalLines21MB(benchmark::State& state)
+{
+    scan(state, QStringLiteral("minimal-21"));
+}
+BENCHMARK(BM_VcfMinimalLines21MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_VcfNamedContacts21MB(benchmark::State& state)
+{
+    scan(state, QStringLiteral("named-21"));
+}
+BENCHMARK(BM_VcfNamedContacts21MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchProgram(
+        argc, argv,
+        [](const QString& programFolder) {
+            folder = programFolder;
+            constexpr qint64 kMB = 1024 * 1024;
+            if (!writeVcf(QStringLiteral("minimal-11"), 11 * kMB, minimalLine) ||
+                !writeVcf(QStringLiteral("minimal-21"), 21 * kMB, minimalLine) ||
+                !writeVcf(QStringLiteral("named-21"), 21 * kMB, namedCard)) {
+                std::fprintf(stderr, "the vCard files could not be written\n");
+                return false;
+            }
+            platform::setDialogs(&dialogs);
+            return true;
+        },
+        [] {
+            Forms::unload<add_entry>();
+            platform::setDialogs(nullptr);
+        });
+}
