@@ -109,9 +109,9 @@ TEST_F(ChangesTest, AManyContactImportIsToldOnceWhenItEnds)
         for (int i = 0; i < 12001; ++i) {
             batch.add(QStringLiteral("N%1").arg(i), QStringLiteral("9%1").arg(i), "Imported");
             if (i == 5000 || i == 10000) {
-                // Its commits are counted, but the windows are not told while it runs.
+                // Nothing is committed, nor told, while it runs.
                 settle();
-                EXPECT_GT(changes.contactsVersion(), before);
+                EXPECT_EQ(changes.contactsVersion(), before);
                 EXPECT_EQ(contacts.size(), 0);
             }
         }
@@ -120,7 +120,7 @@ TEST_F(ChangesTest, AManyContactImportIsToldOnceWhenItEnds)
         settle();
         EXPECT_EQ(contacts.size(), 0);
     }
-    EXPECT_EQ(changes.contactsVersion() - before, 3u);
+    EXPECT_EQ(changes.contactsVersion() - before, 1u);
     settle();
     EXPECT_EQ(contacts.size(), 1);
 }

@@ -397,6 +397,7 @@ TEST_F(DuplicateTest, ALargePhonebookListsWhatGroupingByNumberEndLists)
         for (int i = 0; i < 6000; ++i)
             batch.add(QStringLiteral("N%1").arg(i), prefixes[pick(prefixes.size())] + ends[pick(ends.size())],
                       QStringLiteral("G%1").arg(pick(3)));
+        batch.finish();
     }
     sql(R"(update smstable set "Mobile number" = null where id % 97 = 0)");
 
