@@ -35,7 +35,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <malloc.h>
 
 namespace {
 
@@ -398,28 +397,6 @@ int makeWorkbooks(const QString& dir)
 
 // ---- measuring ------------------------------------------------------------------------------
 
-// The peak resident size so far, in MB; resetPeak() starts it again from the present size.
-double peakMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    // What earlier cases freed goes back first, so that it does not count here.
-    ::malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void import(benchmark::State& state, const QString& name)
 {
     dialogs.path = QDir(folder).filePath(name);
@@ -431,10 +408,10 @@ void import(benchmark::State& state, const QString& name)
         QSqlQuery(db::connection()).exec(QStringLiteral("delete from smstable"));
         window.Command2->click();
         window.Text4->setText(QStringLiteral("Imported"));
-        resetPeak();
+        resetPeakResident();
         state.ResumeTiming();
         window.Command1->click();
-        peak = std::max(peak, peakMB());
+        peak = std::max(peak, peakResidentMB());
     }
     QSqlQuery count(db::connection());
     count.exec(QStringLiteral("select count(*) from smstable"));
@@ -452,7 +429,7 @@ void readHostile(benchmark::State& state, const char* name)
     QString outcome;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeak();
+        resetPeakResident();
         state.ResumeTiming();
         office::ReadProgress progress;
         try {
@@ -461,7 +438,7 @@ void readHostile(benchmark::State& state, const char* name)
         } catch (const office::Error& error) {
             outcome = error.message();
         }
-        peak = std::max(peak, peakMB());
+        peak = std::max(peak, peakResidentMB());
     }
     state.counters["peak_MB"] = peak;
     state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);

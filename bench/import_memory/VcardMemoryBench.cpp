@@ -1,21 +1,25 @@
 // How much memory and time listing a folder of vCards takes, measured as the
 // process's peak resident size during one scan: large .vcf files of nothing
 // but minimal mobile-number lines (each a list entry of one digit), and a
-// phone's backup of named contacts of the same size.
+// phone's backup of named contacts of the same size. Then how long storing a
+// listing of a million contacts into a group takes, the listing not timed.
 
 #include "BenchSupport.h"
 
 #include "controls/button/KestaButton.h"
+#include "db/Database.h"
 #include "forms/Forms.h"
 #include "phonebook/add_entry.h"
 #include "platform/Dialogs.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QRadioButton>
+#include <QSqlQuery>
 
 #include <benchmark/benchmark.h>
 
@@ -25,11 +29,14 @@
 
 namespace {
 
+constexpr int kMillion = 1000000;
+
 AnsweringDialogs dialogs;
 QString folder;
 
-// A folder holding one .vcf file of at least `bytes`, written a piece at a time.
-bool writeVcf(const QString& name, qint64 bytes, const std::function<QByteArray(int)>& card)
+// A folder holding one .vcf file of at least `bytes`, or of `cards` cards,
+// written a piece at a time.
+bool writeVcf(const QString& name, qint64 bytes, const std::function<QByteArray(int)>& card, int cards = -1)
 {
     const QString dir = QDir(folder).filePath(name);
     QDir().mkpath(dir);
@@ -37,7 +44,7 @@ bool writeVcf(const QString& name, qint64 bytes, const std::function<QByteArray(
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray piece;
-    for (int i = 0; file.size() + piece.size() < bytes; ++i) {
+    for (int i = 0; cards >= 0 ? i < cards : file.size() + piece.size() < bytes; ++i) {
         piece += card(i);
         if (piece.size() > 1024 * 1024) {
             file.write(piece);
@@ -87,6 +94,11 @@ QByteArray namedCard(int i)
            "\r\nTEL;CELL:+9198765" + n + "\r\nTEL;HOME:022123" + n + "\r\nEND:VCARD\r\n";
 }
 
+QByteArray namedNumber(int i)
+{
+    return "N:Contact " + QByteArray::number(i) + ";;;;\r\nTEL;CELL:+91" + QByteArray::number(9000000000LL + i) + "\r\n";
+}
+
 void BM_VcfMinimalLines11MB(benchmark::State& state)
 {
     scan(state, QStringLiteral("minimal-11"));
@@ -105,6 +117,39 @@ void BM_VcfNamedContacts21MB(benchmark::State& state)
 }
 BENCHMARK(BM_VcfNamedContacts21MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A million named contacts listed, then stored into one group.
+void BM_VcfStoreMillion(benchmark::State& state)
+{
+    dialogs.path = QDir(folder).filePath(QStringLiteral("million"));
+    Forms::unload<add_entry>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    add_entry& window = Forms::show<add_entry>();
+    window.Option3->click();
+    window.Command3->click();
+    window.Combo2->setEditText(QStringLiteral("Imported"));
+    QCoreApplication::processEvents();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QSqlQuery(db::connection()).exec(QStringLiteral("delete from smstable"));
+        resetPeakResident();
+        state.ResumeTiming();
+        window.btnvcf->click();
+        peak = std::max(peak, peakResidentMB());
+    }
+    QSqlQuery count(db::connection());
+    count.exec(QStringLiteral("select count(*) from smstable"));
+    const double stored = count.next() ? count.value(0).toDouble() : -1;
+    if (stored != kMillion)
+        state.SkipWithError(qPrintable(QStringLiteral("the import did not store every contact: ") +
+                                       dialogs.lastMessage));
+    state.counters["peak_MB"] = peak;
+    state.counters["stored"] = stored;
+    state.SetItemsProcessed(state.iterations() * kMillion);
+    state.SetLabel(dialogs.lastMessage.left(120).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+}
+BENCHMARK(BM_VcfStoreMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,7 +161,8 @@ int main(int argc, char** argv)
             constexpr qint64 kMB = 1024 * 1024;
             if (!writeVcf(QStringLiteral("minimal-11"), 11 * kMB, minimalLine) ||
                 !writeVcf(QStringLiteral("minimal-21"), 21 * kMB, minimalLine) ||
-                !writeVcf(QStringLiteral("named-21"), 21 * kMB, namedCard)) {
+                !writeVcf(QStringLiteral("named-21"), 21 * kMB, namedCard) ||
+                !writeVcf(QStringLiteral("million"), 0, namedNumber, kMillion)) {
                 std::fprintf(stderr, "the vCard files could not be written\n");
                 return false;
             }

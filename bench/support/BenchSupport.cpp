@@ -21,6 +21,8 @@
 
 #include <cstdio>
 
+#include <malloc.h>
+
 bool openBenchDatabase(const QString& folder)
 {
     platform::setProgramFolder(folder);
@@ -93,7 +95,9 @@ double peakResidentMB()
 
 void resetPeakResident()
 {
-    // The kernel starts the peak again from the present resident size.
+    // What earlier cases freed goes back first, so that it does not count here;
+    // then the kernel starts the peak again from the present resident size.
+    ::malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
