@@ -4,6 +4,7 @@
 #include "db/FoldCase.h"
 #include "db/Handle.h"
 #include "db/IndexCheck.h"
+#include "db/OpenChange.h"
 #include "db/Statements.h"
 
 #include <QDir>
@@ -128,6 +129,12 @@ std::optional<OpenError> causeOf(int code, const QString& path, const QString& r
         if (then == Then::Retry)
             return damaged(path, reason);
         break;
+    case SQLITE_AUTH:
+        // Refused by OpenChange, the only one that refuses statements.
+        return OpenError{ChangeUnderWay, QStringLiteral("Contacts are being imported, and until the import has "
+                                                        "ended nothing else may read or change the database: the "
+                                                        "import is stored whole or not at all. Try again once it "
+                                                        "has ended.")};
     case SQLITE_FULL:
         return OpenError{DiskFull, QStringLiteral("The disk that holds the database file '%1' is full (%2). Make "
                                                   "room on it and %3.")
@@ -288,6 +295,7 @@ std::optional<OpenError> prepare(QSqlDatabase& database, const QString& path)
         return OpenError{error.number() == OtherFailure ? CannotOpen : error.number(), error.description()};
     }
     Changes::instance().watch(handle);
+    OpenChange::watch(handle);
     return std::nullopt;
 }
 

@@ -29,6 +29,7 @@ enum ErrorNumber {
     DiskFull = 9,
     NoIdLeft = 10,       // contact ids end at 2147483647
     OtherFailure = 11,   // SQLite's own message says which
+    ChangeUnderWay = 12,  // refused while an import stores its contacts (see OpenChange)
 };
 
 // How long a statement waits for another program's lock before it fails.

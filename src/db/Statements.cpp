@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/FoldCase.h"
 #include "db/Handle.h"
+#include "db/OpenChange.h"
 #include "db/Transaction.h"
 
 #include <QSqlError>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace db {
@@ -374,7 +376,8 @@ struct ContactBatch::Inserts {
     Changes::Hold oneChange;
 
     QSqlQuery insert{connection()};
-    bool open = false;
+    // While the transaction is open: events may run between two contacts.
+    std::optional<OpenChange> open;
     int added = 0;
     int stored = 0;
     qint64 nextId = 0;  // 0 until the first contact is added
@@ -382,8 +385,11 @@ struct ContactBatch::Inserts {
     // Ends the transaction without keeping any of it.
     void undo()
     {
-        if (std::exchange(open, false))
+        if (open) {
+            const OpenChange::Own own;
             QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            open.reset();
+        }
         added = 0;
     }
 };
@@ -402,10 +408,11 @@ ContactBatch::~ContactBatch()
 void ContactBatch::add(const QString& name, const QString& mobile, const QString& group)
 {
     Inserts& r = *rows_;
+    const OpenChange::Own own;
     try {
         if (!r.open) {
             execute(QStringLiteral("BEGIN"));
-            r.open = true;
+            r.open.emplace();
             r.nextId = nextContactId();
         }
         if (r.nextId > kLastId)
@@ -430,14 +437,22 @@ void ContactBatch::finish()
     if (!r.open)
         return;
     r.insert.finish();
-    try {
-        execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        r.undo();
-        throw;
+    {
+        const OpenChange::Own own;
+        try {
+            execute(QStringLiteral("COMMIT"));
+        } catch (...) {
+            r.undo();
+            throw;
+        }
     }
-    r.open = false;
+    r.open.reset();
     r.stored += std::exchange(r.added, 0);
+}
+
+void ContactBatch::discard()
+{
+    rows_->undo();
 }
 
 int ContactBatch::stored() const

@@ -57,11 +57,13 @@ void setContactGroup(qint32 id, const QString& group);
 
 // Adds many new contacts as one change, each under the next id (taken once,
 // at the first, and counted on): finish() stores all of them, and a failure
-// (the disk full, the ids run out) or leaving the scope without finish()
-// stores none, so an import is never left half done. The journal holds only
-// the pages the change alters, not the rows it appends, and SQLite writes
-// pages beyond its cache to the file as it goes, so a long batch needs
-// little room beside the file and little memory.
+// (the disk full, the ids run out), discard() or leaving the scope without
+// finish() stores none, so an import is never left half done. The journal
+// holds only the pages the change alters, not the rows it appends, and SQLite
+// writes pages beyond its cache to the file as it goes, so a long batch needs
+// little room beside the file and little memory. Events may run between two
+// contacts: until the batch ends, any other statement on the connection is
+// refused (see OpenChange), rather than joining the change.
 class ContactBatch {
 public:
     ContactBatch();
@@ -71,6 +73,8 @@ public:
 
     void add(const QString& name, const QString& mobile, const QString& group);  // throws db::Error
     void finish();  // throws db::Error
+    // Ends the change at once, storing none of what was added since the last finish().
+    void discard();
     // Contacts stored by finish().
     int stored() const;
 

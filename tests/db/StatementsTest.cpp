@@ -6,6 +6,8 @@
 #include "db/Transaction.h"
 
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QScopeGuard>
 
 #include <functional>
@@ -70,6 +72,75 @@ TEST_F(StatementsTest, ABatchThatRunsOutOfIdsLeavesNothingOfItStored)
     EXPECT_EQ(batch.stored(), 0);
     batch.finish();
     EXPECT_EQ(sqlRows("select id, name from smstable"), (QList<QVariantList>{{2147483647 - 6000, "old"}}));
+}
+
+// Window events run between the contacts of a long import. Whatever runs
+// then and uses the connection (a timer's write, a window reading its lists)
+// is refused at once and says why: it never joins the import's change, to be
+// rolled back with it, nor reads rows that may yet be rolled back. Once the
+// batch has ended, stored or not, everything works again.
+TEST_F(StatementsTest, WhileABatchIsOpenEveryOtherStatementIsRefusedAndNothingJoinsIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> statement;
+    };
+    const std::vector<Case> cases = {
+        {"a contact added", [] { db::addContact({100, "stray", "1", "Other"}); }},
+        {"a template saved", [] { db::addTemplate("stray", QDate(2026, 1, 5)); }},
+        {"a send record", [] { db::addBatch({QDate(2026, 1, 5), 1, "m", "Other", std::nullopt, 1}); }},
+        {"the port saved", [] { db::setSettingsPort("COM9"); }},
+        {"a change of its own",
+         [] {
+             db::Transaction change;
+             db::deleteGroup("Imported");
+             change.commit();
+         }},
+        {"a commit", [] { db::execute("COMMIT"); }},
+        {"a rollback", [] { db::execute("ROLLBACK"); }},
+        {"the group list read", [] { db::groupList(); }},
+        {"every contact read row by row", [] { db::forEachContactNumber([](qint32, QStringView) {}); }},
+        {"a statement of the driver's own",
+         [] {
+             QSqlQuery q(db::connection());
+             if (!q.exec(R"(insert into smstable (id, name, "Mobile number", f1) values (101, 'stray', '1', 'Other'))"))
+                 db::throwError(q.lastError());
+         }},
+    };
+    const QString port = db::settingsPort();
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "the batch stored" : "the batch discarded");
+        {
+            db::ContactBatch batch;
+            batch.add("first", "1", "Imported");
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                try {
+                    c.statement();
+                    ADD_FAILURE() << "not refused";
+                } catch (const db::Error& e) {
+                    EXPECT_EQ(e.number(), db::ChangeUnderWay) << e.description().toStdString();
+                    EXPECT_TRUE(e.description().startsWith("Contacts are being imported, and until the import has "
+                                                           "ended nothing else may read or change the database"))
+                        << e.description().toStdString();
+                }
+            }
+            batch.add("second", "2", "Imported");
+            if (stored)
+                batch.finish();
+            else
+                batch.discard();
+            // Ended: the window's own reads and writes work again at once.
+            EXPECT_EQ(db::groupList(), QStringList{"Imported"});
+        }
+        EXPECT_EQ(sqlRows("select id, name, f1 from smstable order by id"),
+                  (QList<QVariantList>{{1, "first", "Imported"}, {2, "second", "Imported"}}));
+        EXPECT_EQ(sqlValue("select count(*) from sent_items").toInt(), 0);
+        EXPECT_EQ(sqlValue("select count(*) from sms_counter").toInt(), 0);
+        EXPECT_EQ(db::settingsPort(), port);
+    }
+    db::addTemplate("later", QDate(2026, 1, 5));
+    EXPECT_EQ(db::templateTexts(), QStringList{"later"});
 }
 
 TEST_F(StatementsTest, GroupNamesDifferingOnlyInCaseAreOneGroup)
