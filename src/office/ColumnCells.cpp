@@ -177,6 +177,12 @@ QString ColumnCells::cell(int row, int column) const
     return textOf(sharedTexts_[std::size_t(index - sharedIndexes_.begin())]);
 }
 
+int ColumnCells::lastRow() const
+{
+    settle();
+    return cells_.empty() ? 0 : int(cells_.back().row);
+}
+
 Sheet ColumnCells::toSheet() const
 {
     settle();

@@ -53,6 +53,8 @@ public:
 
     // After reading.
     QString cell(int row, int column) const;
+    // The last row holding a cell of a wanted column; 0 when none does.
+    int lastRow() const;
     // How many texts were longer than a cell holds (kMaxCellText), and kept cut to that.
     int cutTexts() const { return cut_; }
     Sheet toSheet() const;

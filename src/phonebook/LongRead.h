@@ -3,7 +3,9 @@
 // A long read of a file the operator chose (a workbook, a folder of vCards):
 // it runs on a worker thread while the window waits behind a progress box,
 // so the window repaints and the operator can cancel. The read touches no
-// widget and no database; what it gives is stored by the window afterwards.
+// widget and no database; what it gives is stored by the window afterwards,
+// as a long store: on the window thread, whose the database connection is, a
+// slice at a time behind a progress box of its own.
 
 #include "office/ReadProgress.h"
 
@@ -12,6 +14,10 @@
 #include <functional>
 
 class Form;
+
+namespace db {
+class ContactBatch;
+}
 
 enum class LongReadEnd {
     Done,
@@ -25,3 +31,20 @@ enum class LongReadEnd {
 // is read. `read` should watch `progress.cancelled` and report how far it got.
 LongReadEnd readWhileWaiting(Form& window, const QString& boxText, office::ReadProgress& progress,
                              const std::function<void()>& read);
+
+// How far a long store got: done of total, in the units the box names.
+struct StoreProgress {
+    qint64 done = 0;
+    qint64 total = 0;
+};
+
+// Calls `addNext` until it returns false, then finishes `batch`: all the
+// contacts it added are stored, in one change. Between slices of a few
+// hundredths of a second the window's events run: it repaints, the box's
+// Cancel is heard, timers fire (and find a box up). Cancelled by the operator,
+// or because the window was unloaded or the program ends meanwhile: the batch
+// is rolled back at once, and nothing is stored. An error thrown by `addNext`
+// or the commit is thrown here, the batch rolled back. `unit` names what
+// `progress` counts ("rows").
+LongReadEnd storeWhileWaiting(Form& window, const QString& boxText, const QString& unit, db::ContactBatch& batch,
+                              StoreProgress& progress, const std::function<bool()>& addNext);

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -97,6 +98,13 @@ QListWidgetItem* checkItem(QListWidget* list, const QString& text, Qt::CheckStat
 QString readingText(const QString& path)
 {
     return QStringLiteral("Reading \"%1\" ...").arg(QDir::toNativeSeparators(path));
+}
+
+// What is being stored, in the progress box of a long store.
+QString storingText(const QString& path, const QString& group)
+{
+    return QStringLiteral("Storing the contacts of \"%1\" in group \"%2\" ...")
+        .arg(QDir::toNativeSeparators(path), group);
 }
 
 // An import stores every contact or none: the operator can simply try again.
@@ -302,22 +310,29 @@ void add_entry::Command1_Click()
         return row > office::kMaxRows ? QString() : book.cell(row, column);
     };
 
+    // Row by row, as long as the sheet goes on: ten empty name cells in a row end it.
     db::ContactBatch batch;
-    try {
-        for (int row = 1;; ++row) {
-            const QString name = cellOf(*nameColumnNumber, row);
-            if (!name.isEmpty()) {
-                const QString mobile = cellOf(*mobileColumnNumber, row);
-                batch.add(name, prefix + mobile.right(10), group);
-                continue;
-            }
+    StoreProgress stored{0, book.lastRow()};
+    int row = 1;
+    const auto addNext = [&] {
+        stored.done = std::min<qint64>(row - 1, stored.total);
+        const QString name = cellOf(*nameColumnNumber, row);
+        if (name.isEmpty()) {
             bool more = false;
             for (int k = 1; k <= kEmptyRowsAfter && !more; ++k)
                 more = !cellOf(*nameColumnNumber, row + k).isEmpty();
             if (!more)
-                break;
+                return false;
+        } else {
+            batch.add(name, prefix + cellOf(*mobileColumnNumber, row).right(10), group);
         }
-        batch.finish();
+        ++row;
+        return true;
+    };
+    try {
+        if (storeWhileWaiting(*this, storingText(path, group), QStringLiteral("rows"), batch, stored, addNext) ==
+            LongReadEnd::Cancelled)
+            return;
     } catch (const db::Error& error) {
         if (error.number() == db::NoIdLeft) {
             MsgBox(QStringLiteral("Nothing was imported: ") + error.description(), MsgButtons::OK, MsgIcon::Critical,
@@ -417,6 +432,7 @@ void add_entry::Command3_Click()
         dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
     if (files.isEmpty()) {
         vcfList_->replace(VcfEntries());
+        vcfFolder_ = folder;
         MsgBox(QStringLiteral("Folder contains No files"), MsgButtons::OK, MsgIcon::Critical);
         return;
     }
@@ -450,6 +466,7 @@ void add_entry::Command3_Click()
         return;
     }
     vcfList_->replace(std::exchange(scanned_, VcfEntries()));
+    vcfFolder_ = folder;
     Module1::SetListHorizontalExtent(listvcf, 500);
 
     if (!unreadVcf_.isEmpty()) {
@@ -593,17 +610,29 @@ void add_entry::btnvcf_Click()
         }
     }
 
-    int count = 0;
+    // The list cannot change meanwhile: the box holds back the operator's input.
+    const VcfEntries& entries = vcfList_->entries();
+    StoreProgress progress;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        progress.total += entries.ticked(i) ? 1 : 0;
+    db::ContactBatch batch;
+    qsizetype next = 0;
+    const auto addNext = [&] {
+        while (next < entries.size() && !entries.ticked(next))
+            ++next;
+        if (next >= entries.size())
+            return false;
+        batch.add(entries.name(next), entries.number(next), group);
+        ++next;
+        ++progress.done;
+        return true;
+    };
     try {
-        const VcfEntries& entries = vcfList_->entries();
-        db::ContactBatch batch;
-        for (qsizetype i = 0; i < entries.size(); ++i) {
-            if (!entries.ticked(i))
-                continue;
-            batch.add(entries.name(i), entries.number(i), group);
-            ++count;
-        }
-        batch.finish();
+        if (storeWhileWaiting(*this,
+                              QStringLiteral("Storing the contacts listed from \"%1\" in group \"%2\" ...")
+                                  .arg(QDir::toNativeSeparators(vcfFolder_), group),
+                              QStringLiteral("contacts"), batch, progress, addNext) == LongReadEnd::Cancelled)
+            return;
     } catch (const db::Error& error) {
         if (error.number() == db::NoIdLeft)
             MsgBox(QStringLiteral("Nothing was imported: ") + error.description(), MsgButtons::OK, MsgIcon::Critical,
@@ -613,6 +642,7 @@ void add_entry::btnvcf_Click()
                    MsgIcon::Critical);
         return;
     }
+    const qint64 count = progress.done;
     MsgBox(QString::number(count) + QStringLiteral(" Contacts Imported successfully to [ ") + group +
                QStringLiteral(" ] Group"),
            MsgButtons::OK, MsgIcon::Information, kTitle);

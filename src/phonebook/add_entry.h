@@ -102,6 +102,8 @@ private:
     void phonebookChanged();
 
     VcfListModel* vcfList_;
+    // The folder the listed entries were read from.
+    QString vcfFolder_;
     // What the scan under way has read so far, how far it got, and the .vcf
     // files it could not read whole, each with its reason. Only the scan's
     // worker thread touches them while it runs.

@@ -176,7 +176,10 @@ private:
             return;
         }
         bar_->setRange(0, 1000);
-        bar_->setValue(int(std::clamp<qint64>(step_->done() * 1000 / total, 0, 1000)));
+        const qint64 done = std::clamp<qint64>(step_->done(), 0, total);
+        bar_->setValue(int(done * 1000 / total));
+        if (const QString unit = step_->unit(); !unit.isEmpty())
+            bar_->setFormat(QStringLiteral("%L1 of %L2 %3").arg(done).arg(total).arg(unit));
     }
 
     LongStep* step_ = nullptr;

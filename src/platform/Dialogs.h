@@ -13,8 +13,9 @@ enum class MsgIcon { None, Information, Critical };
 enum class MsgButtons { OK, OKCancel, YesNo };
 enum class MsgAnswer { OK, Cancel, Yes, No };
 
-// A long step that runs on another thread while the window thread waits for it
-// behind a progress box. Asked only from the window thread.
+// A long step behind a progress box: it runs on another thread while the
+// window thread waits for it, or on the window thread in slices between which
+// the box's event loop runs. Asked only from the window thread.
 class LongStep {
 public:
     virtual ~LongStep() = default;
@@ -23,6 +24,9 @@ public:
     // How far it got, in its own units; total is 0 while unknown.
     virtual qint64 done() const = 0;
     virtual qint64 total() const = 0;
+    // Those units as the operator counts them ("rows"), for a box that shows
+    // "1,200 of 5,000 rows"; empty when they are no count worth showing (bytes).
+    virtual QString unit() const { return QString(); }
     // The operator's Cancel: the step stops soon, and the box stays until it has.
     virtual void cancel() = 0;
 };
@@ -48,7 +52,8 @@ public:
     // Returns once `step` is over. A step over within half a second shows no box;
     // a longer one shows `text`, how far it got and a Cancel button. The window
     // repaints meanwhile, and timers fire, but the operator's input waits, as it
-    // does for any box. Dialogs that show no boxes (benchmarks) just wait.
+    // does for any box; boxUp() holds from the first moment, shown or not.
+    // Dialogs that show no boxes (benchmarks) just wait.
     virtual void progressBox(const QString& text, LongStep& step, const QString& title = QString());
 };
 

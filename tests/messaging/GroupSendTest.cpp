@@ -1,10 +1,12 @@
 #include "OtherProgram.h"
 #include "SendFixture.h"
+#include "VcfListing.h"
 
 #include "app/KestaSMS.h"
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "phonebook/add_entry.h"
 #include "platform/ShutdownCommand.h"
 
 #include <QCheckBox>
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +96,44 @@ TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], (QVariantList{QDate::currentDate().toString(Qt::ISODate), 1, 3, 0, "Hello", "Team",
                                      "-", sqlValue("select max(id) from sms_reset")}));
+}
+
+// The operator imports a vCard listing while a batch waits on the phone: the
+// contacts are stored in slices, the window's events running between them,
+// and the batch writes its records in its own steps, never among the
+// import's (none of its work runs meanwhile), so both end whole.
+TEST_F(GroupSend, AnImportStoredWhileABatchWaitsOnThePhoneAndTheBatchBothEndWhole)
+{
+    constexpr int kContacts = 30000;
+    frmMain& w = groupOf(3);
+    add_entry& import = Forms::get<add_entry>();
+    dialogs.answerFile(writeVcfListing(programFolder(), "listing", kContacts));
+    import.Command3->click();
+    import.Combo2->setEditText("Imported");
+    dialogs.clear();
+
+    std::vector<int> batchStepsWhileStoring;
+    dialogs.onPoll = [&](const ScriptedDialogs::Box& box) {
+        if (box.text.startsWith("Storing"))
+            batchStepsWhileStoring.push_back(fake().idleTasksRun);
+    };
+    duringSend(2, [&] { emit import.btnvcf->Click(); });
+    send(w);
+    dialogs.onPoll = {};
+
+    const ScriptedDialogs::Box& box = dialogs.progressBoxes().back();
+    ASSERT_TRUE(box.text.startsWith("Storing")) << box.text.toStdString();
+    EXPECT_TRUE(std::any_of(box.done.begin(), box.done.end(),
+                            [](qint64 done) { return done > 0 && done < kContacts; }));
+    ASSERT_FALSE(batchStepsWhileStoring.empty());
+    EXPECT_EQ(std::count(batchStepsWhileStoring.begin(), batchStepsWhileStoring.end(), batchStepsWhileStoring[0]),
+              qsizetype(batchStepsWhileStoring.size()));
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::number(kContacts) +
+                                           " Contacts Imported successfully to [ Imported ] Group"});
+    EXPECT_EQ(sqlValue("select count(*) from smstable where f1 = 'Imported'").toInt(), kContacts);
+    EXPECT_EQ(sentTo(), (QStringList{number(1), number(2), number(3)}));
+    EXPECT_EQ(records(), (QList<QPair<int, QString>>{{3, "-"}}));
+    EXPECT_EQ(progress()->Label1->text(), "SMS  Sent Successfully");
 }
 
 TEST_F(GroupSend, UntickedMembersAreSkipped)

@@ -1,10 +1,12 @@
 #include "SendWindowFixture.h"
+#include "VcfListing.h"
 
 #include "app/KestaSMS.h"
 #include "app/Module1.h"
 #include "controls/button/KestaButton.h"
 #include "messaging/MessageEditor.h"
 #include "messaging/frmsdul.h"
+#include "phonebook/add_entry.h"
 #include "platform/Clock.h"
 
 #include <QCheckBox>
@@ -389,6 +391,67 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
     countdownTick(s);
     EXPECT_EQ(sentAt.size(), 2);
     EXPECT_FALSE(s.tmrtmr->isActive());
+}
+
+// An import stores its contacts in slices behind a box, the window's events
+// running between them: a schedule falling due then finds the box up, waits
+// for the contacts to be stored, and fires at its own timer's next tick after.
+TEST_F(SchedulerTest, AScheduleFallingDueWhileAnImportStoresSendsOnceTheContactsAreStored)
+{
+    constexpr int kContacts = 30000;
+    const QString listed = writeVcfListing(programFolder(), "listing", kContacts);
+    for (const bool alarm : {true, false}) {
+        SCOPED_TRACE(alarm ? "the alarm" : "the countdown");
+        sentAt.clear();
+        sql("delete from smstable");
+        instantSend();
+        frmsdul& s = open();
+        if (alarm) {
+            s.dtpkr->setDateTime(clock.addSecs(2));
+            s.chksdl->setChecked(true);
+        } else {
+            armCountdown(s, "00", "01");
+        }
+        QTimer* timer = alarm ? s.tmralarm : s.tmrtmr;
+        add_entry& w = Forms::show<add_entry>();
+        dialogs.answerFile(listed);
+        w.Command3->click();
+        w.Combo2->setEditText("Imported");
+
+        bool fellDue = false;
+        std::optional<qsizetype> sentWhileStoring;
+        dialogs.onPoll = [&](const ScriptedDialogs::Box& box) {
+            if (fellDue || !box.text.startsWith("Storing") || box.done.empty() || box.done.back() == 0)
+                return;
+            fellDue = true;
+            // The schedule's moment comes, and its timer ticks, as the contacts are stored.
+            if (alarm) {
+                clock = clock.addSecs(5);
+                s.tmralarm_Timer();
+            } else {
+                s.CountdownHours = s.CountdownMinutes = s.CountdownSeconds = 0;
+                s.tmrtmr_Timer();
+            }
+            sentWhileStoring = sentAt.size();
+            EXPECT_TRUE(timer->isActive());
+        };
+        dialogs.clear();
+        w.btnvcf->click();
+        dialogs.onPoll = {};
+
+        EXPECT_TRUE(fellDue);
+        EXPECT_EQ(sentWhileStoring, std::optional<qsizetype>(0));
+        EXPECT_EQ(sqlValue("select count(*) from smstable where f1 = 'Imported'").toInt(), kContacts);
+        EXPECT_EQ(dialogs.texts().value(0), QString::number(kContacts) + " Contacts Imported successfully to [ "
+                                                                         "Imported ] Group");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sentAt.isEmpty(); }, 30000));
+        EXPECT_EQ(sentAt.size(), 1);
+        EXPECT_FALSE(timer->isActive());
+        EXPECT_EQ(s.lblsdul->text(), kNotScheduled);
+        for (Form* form : Forms::loaded())
+            Forms::unload(form);
+        flushDeletes();
+    }
 }
 
 TEST_F(SchedulerTest, ClosingTheWindowEndsAPendingSchedule)

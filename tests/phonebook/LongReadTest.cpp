@@ -1,9 +1,12 @@
 // A long read on a worker thread while the window waits: the window repaints,
 // Cancel ends it with nothing kept, an error reaches the window, and the
-// program's end or the window's unloading meanwhile cancels it cleanly.
+// program's end or the window's unloading meanwhile cancels it cleanly. Then a
+// long store on the window thread in slices, which ends as its batch does.
 
 #include "KestaTest.h"
 
+#include "db/Database.h"
+#include "db/Statements.h"
 #include "forms/Forms.h"
 #include "phonebook/LongRead.h"
 
@@ -11,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -137,6 +141,64 @@ TEST_F(LongReadTest, TheProgramsEndOrTheWindowUnloadedWhileTheBoxIsUpCancelsTheR
         flushDeletes();
         EXPECT_TRUE(destroyed);
         dialogs.onProgress = {};
+    }
+}
+
+// A store of 500 contacts, each taking a little while: several slices on any
+// machine. Cancel part-way or a failure stores none of them; a Cancel that
+// comes once they are stored is too late, and they are reported stored.
+TEST_F(LongReadTest, AStoreEndsStoredCancelledOrFailedAndACancelOnceStoredIsTooLate)
+{
+    constexpr int kContacts = 500;
+    struct Case {
+        const char* name;
+        std::function<bool(const ScriptedDialogs::Box&)> cancelWhen;
+        bool fails;
+        LongReadEnd end;
+        int stored;
+    };
+    const std::vector<Case> cases = {
+        {"stored", {}, false, LongReadEnd::Done, kContacts},
+        {"cancelled part-way", [](const ScriptedDialogs::Box& box) { return box.done.back() > 0; }, false,
+         LongReadEnd::Cancelled, 0},
+        {"cancelled once stored", [](const ScriptedDialogs::Box& box) { return box.done.back() == kContacts; }, false,
+         LongReadEnd::Done, kContacts},
+        {"failed part-way", {}, true, LongReadEnd::Done, 0},
+    };
+    Painted window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("delete from smstable");
+        dialogs.cancelWhen = c.cancelWhen;
+        db::ContactBatch batch;
+        StoreProgress progress{0, kContacts};
+        const auto addNext = [&] {
+            if (progress.done == kContacts)
+                return false;
+            if (c.fails && progress.done == kContacts / 2)
+                throw db::Error(db::DiskFull, QStringLiteral("full"));
+            QThread::usleep(200);
+            batch.add(QStringLiteral("Contact %1").arg(progress.done), QStringLiteral("9"), QStringLiteral("G"));
+            ++progress.done;
+            return true;
+        };
+        try {
+            EXPECT_EQ(storeWhileWaiting(window, QStringLiteral("Storing"), QStringLiteral("contacts"), batch,
+                                        progress, addNext),
+                      c.end);
+            EXPECT_FALSE(c.fails);
+        } catch (const db::Error& error) {
+            EXPECT_TRUE(c.fails);
+            EXPECT_EQ(error.number(), db::DiskFull);
+        }
+        dialogs.cancelWhen = {};
+        EXPECT_EQ(sqlValue("select count(*) from smstable").toInt(), c.stored);
+        const ScriptedDialogs::Box& box = dialogs.progressBoxes().back();
+        EXPECT_EQ(box.text, QStringLiteral("Storing"));
+        EXPECT_EQ(box.unit, QStringLiteral("contacts"));
+        // Looked at between slices, part-way.
+        EXPECT_TRUE(std::any_of(box.done.begin(), box.done.end(),
+                                [](qint64 done) { return done > 0 && done < kContacts; }));
     }
 }
 

@@ -2,18 +2,23 @@
 // the vCard folder import, with the database refusing part-way.
 
 #include "KestaTest.h"
+#include "VcfListing.h"
 #include "WidgetLists.h"
 
 #include "app/KestaSMS.h"
+#include "db/Database.h"
+#include "db/Handle.h"
 #include "db/Statements.h"
 #include "controls/button/KestaButton.h"
 #include "forms/Forms.h"
 #include "office/Workbook.h"
+#include "phonebook/Edit_entry.h"
 #include "phonebook/add_entry.h"
 
 #include "ZipFile.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,11 +27,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -574,8 +591,9 @@ TEST_F(AddEntryTest, AReadNamesItsFileInAProgressBoxAndCancelChangesNothing)
     EXPECT_EQ(count(), 1);
     EXPECT_FALSE(w.Text4->isHidden());
 
+    // Read, then stored behind a box of its own.
     importFile(w, path);
-    EXPECT_EQ(dialogs.progressBoxes().size(), 2u);
+    EXPECT_EQ(dialogs.progressBoxes().size(), 3u);
     EXPECT_EQ(members("New").size(), 3u);
 
     const QString first = folder("first");
@@ -629,6 +647,325 @@ TEST_F(AddEntryTest, ExitOrClosingTheWindowWhileAFileIsReadStoresNothingAndEndsC
         EXPECT_EQ(dialogs.texts(), QStringList{"Open"});
         EXPECT_EQ(count(), 0);
     }
+}
+
+// ---- storing what was read ----------------------------------------------------------------
+
+// Passes every event a widget gets to a function, which lets it through.
+class EventWatch final : public QObject {
+public:
+    explicit EventWatch(QObject* watched, std::function<void(QEvent*)> seen) : seen_(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        seen_(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> seen_;
+};
+
+// Both imports, each with enough contacts that storing them takes several
+// slices of the window's time on any machine.
+class AddEntryStoreTest : public AddEntryTest {
+protected:
+    static constexpr int kContacts = 60000;
+
+    struct Import {
+        const char* name;
+        // Gets the window as far as the click that stores.
+        std::function<void(add_entry&)> prepare;
+        std::function<void(add_entry&)> store;
+        QString storeBox;
+        QString unit;
+        int total = 0;
+        QString success;
+        // The boxes the store's click shows before its contacts are stored.
+        QStringList before;
+    };
+
+    std::vector<Import> imports()
+    {
+        const QString sheet = sheetOf(kContacts);
+        const QString listed = writeVcfListing(programFolder(), "listing", kContacts);
+        return {
+            {"Excel", [](add_entry& w) {
+                 w.Command2->click();
+                 w.Text4->setText("Imported");
+             },
+             [this, sheet](add_entry& w) { importFile(w, sheet); },
+             "Storing the contacts of \"" + sheet + "\" in group \"Imported\" ...", "rows", kContacts,
+             "Contacts Imported Successfully", {"Open"}},
+            // Two entries unticked: the box counts only what is stored.
+            {"vCard", [this, listed](add_entry& w) {
+                 scan(w, listed);
+                 tickRow(w.listvcf, 0, false);
+                 tickRow(w.listvcf, kContacts - 1, false);
+                 w.Check1->click();
+                 w.txtnewgrp->setText("Imported");
+             },
+             [](add_entry& w) { w.btnvcf->click(); },
+             "Storing the contacts listed from \"" + listed + "\" in group \"Imported\" ...", "contacts", kContacts - 2,
+             QString::number(kContacts - 2) + " Contacts Imported successfully to [ Imported ] Group", {}},
+        };
+    }
+
+    // A sheet of `count` rows, names in A and numbers in B.
+    QString sheetOf(int count)
+    {
+        const QString path = file(QStringLiteral("sheet%1.xlsx").arg(count));
+        QByteArray rows;
+        for (int row = 1; row <= count; ++row) {
+            const QByteArray r = QByteArray::number(row);
+            rows += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"inlineStr\"><is><t>Contact " + r +
+                    "</t></is></c><c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + QByteArray::number(9000000000LL + row) +
+                    "</t></is></c></row>";
+        }
+        writeXlsx(path, rows, QByteArray());
+        return path;
+    }
+
+    // Whether the box looking now is the store's, part-way through.
+    static bool partWay(const ScriptedDialogs::Box& box)
+    {
+        return box.text.startsWith("Storing") && !box.done.empty() && box.done.back() > 0 &&
+               box.done.back() < box.total;
+    }
+
+    // Each case of a table starts with the window closed and one contact elsewhere.
+    void freshCase()
+    {
+        for (Form* form : Forms::loaded())
+            Forms::unload(form);
+        flushDeletes();
+        sql("delete from smstable");
+        add(1, "Amy", "1", "Work");
+        dialogs.clear();
+    }
+};
+
+// Storing goes in slices behind a box of its own that names the file or folder
+// and the group, and counts what is stored against the total; the window
+// repaints between the slices.
+TEST_F(AddEntryStoreTest, TheStoreCountsWhatItStoresInABoxWhileTheWindowRepaints)
+{
+    for (const Import& import : imports()) {
+        SCOPED_TRACE(import.name);
+        freshCase();
+        add_entry& w = open();
+        import.prepare(w);
+        bool storing = false;
+        int paintsPartWay = 0;
+        const EventWatch paints(&w, [&](QEvent* event) {
+            if (event->type() == QEvent::Paint && storing)
+                ++paintsPartWay;
+        });
+        QTimer changes;
+        QObject::connect(&changes, &QTimer::timeout, &w, [&w] { w.update(); });
+        changes.start(1);
+        dialogs.onPoll = [&](const ScriptedDialogs::Box& box) { storing = partWay(box); };
+        import.store(w);
+        dialogs.onPoll = {};
+        changes.stop();
+
+        ASSERT_FALSE(dialogs.progressBoxes().empty());
+        const ScriptedDialogs::Box& box = dialogs.progressBoxes().back();
+        EXPECT_EQ(box.text, import.storeBox);
+        EXPECT_EQ(box.title, kTitle);
+        EXPECT_EQ(box.unit, import.unit);
+        EXPECT_EQ(box.total, import.total);
+        ASSERT_FALSE(box.done.empty());
+        EXPECT_TRUE(std::is_sorted(box.done.begin(), box.done.end()));
+        EXPECT_EQ(box.done.back(), import.total);
+        EXPECT_TRUE(std::any_of(box.done.begin(), box.done.end(),
+                                [&](qint64 done) { return done > 0 && done < import.total; }));
+        EXPECT_GT(paintsPartWay, 0);
+        EXPECT_EQ(dialogs.texts().last(), import.success);
+        EXPECT_EQ(int(members("Imported").size()), import.total);
+    }
+}
+
+// Cancel part-way stores nothing and says nothing; the same import again stores each contact once.
+TEST_F(AddEntryStoreTest, CancelWhileStoringStoresNothingAndTheSameImportLaterStoresEachContactOnce)
+{
+    for (const Import& import : imports()) {
+        SCOPED_TRACE(import.name);
+        freshCase();
+        add_entry& w = open();
+        import.prepare(w);
+        const QStringList boxesBefore = dialogs.texts() + import.before;
+        dialogs.cancelWhen = &partWay;
+        import.store(w);
+        dialogs.cancelWhen = {};
+
+        const ScriptedDialogs::Box& box = dialogs.progressBoxes().back();
+        ASSERT_TRUE(box.text.startsWith("Storing")) << box.text.toStdString();
+        EXPECT_LT(box.done.back(), import.total);
+        EXPECT_EQ(dialogs.texts(), boxesBefore);
+        EXPECT_EQ(count(), 1);
+        EXPECT_EQ(sqlValue("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(entriesOf(w.Combo1), QStringList{"Work"});
+        EXPECT_EQ(entriesOf(w.Combo2), QStringList{"Work"});
+
+        import.store(w);
+        EXPECT_EQ(dialogs.texts().last(), import.success);
+        EXPECT_EQ(int(members("Imported").size()), import.total);
+        EXPECT_EQ(sqlValue(R"(select count(distinct "Mobile number") from smstable where f1 = 'Imported')").toInt(),
+                  import.total);
+    }
+}
+
+// Exit, the main window's close box, or the import window closed while its
+// contacts are stored: nothing is stored, no box is shown, and no window goes
+// before the handler that stores has returned.
+TEST_F(AddEntryStoreTest, ExitOrClosingAWindowWhileStoringStoresNothingAndEndsCleanly)
+{
+    struct Case {
+        const char* name;
+        int import;  // of imports()
+        std::function<void(KestaSMS&)> close;
+        bool programEnds;
+    };
+    const std::vector<Case> cases = {
+        {"Excel, Exit", 0, [](KestaSMS& main) { main.mnuExit->trigger(); }, true},
+        {"Excel, the close box", 0, [](KestaSMS& main) { main.close(); }, true},
+        {"vCard, Exit", 1, [](KestaSMS& main) { main.mnuExit->trigger(); }, true},
+        {"vCard, the window closed", 1, [](KestaSMS&) { Forms::unload<add_entry>(); }, false},
+    };
+    const std::vector<Import> all = imports();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCase();
+        const Import& import = all[std::size_t(c.import)];
+        KestaSMS& main = Forms::show<KestaSMS>();
+        main.mnuImportData->trigger();
+        add_entry& w = *Forms::find<add_entry>();
+        import.prepare(w);
+        const QStringList boxesBefore = dialogs.texts() + import.before;
+        bool returned = false;
+        bool destroyed = false;
+        bool destroyedEarly = false;
+        QObject::connect(&w, &QObject::destroyed, [&] {
+            destroyed = true;
+            destroyedEarly = !returned;
+        });
+        bool closed = false;
+        dialogs.onPoll = [&](const ScriptedDialogs::Box& box) {
+            if (!closed && partWay(box)) {
+                closed = true;
+                c.close(main);
+            }
+        };
+        import.store(w);
+        returned = true;
+        dialogs.onPoll = {};
+        flushDeletes();
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(destroyed);
+        EXPECT_FALSE(destroyedEarly);
+        EXPECT_EQ(Forms::isLoaded<KestaSMS>(), !c.programEnds);
+        EXPECT_FALSE(Forms::ending());
+        EXPECT_EQ(dialogs.texts(), boxesBefore);
+        EXPECT_EQ(count(), 1);
+    }
+}
+
+// Until `slow` is cleared, each contact stored takes a millisecond: the real
+// box comes up however fast the machine is, and stays until the test is done
+// with it.
+std::atomic<bool> slow{false};
+
+void pause(sqlite3_context* context, int, sqlite3_value**)
+{
+    if (slow)
+        QThread::msleep(1);
+    sqlite3_result_null(context);
+}
+
+// With the real box: a schedule that falls due as the store begins finds a box
+// up before any shows; once the box shows, it counts the contacts stored
+// against the total, and the main window's menus and shortcuts wait, as for
+// any box, until the contacts are stored.
+TEST_F(AddEntryStoreTest, TheRealBoxCountsFromItsFirstMomentAndHoldsBackTheMainWindowsMenusAndShortcuts)
+{
+    const std::vector<Import> all = imports();
+    const Import& import = all[1];
+    KestaSMS& main = Forms::show<KestaSMS>();
+    main.mnuImportData->trigger();
+    add_entry& w = *Forms::find<add_entry>();
+    import.prepare(w);
+    ASSERT_EQ(sqlite3_create_function(db::sqliteHandle(db::connection()), "kesta_test_pause", 0, SQLITE_UTF8, nullptr,
+                                      &pause, nullptr, nullptr),
+              SQLITE_OK);
+    sql("create temp trigger slowly after insert on smstable begin select kesta_test_pause(); end");
+    slow = true;
+
+    // Before the box shows: the store's first moment.
+    std::optional<bool> boxUpAtOnce;
+    QTimer::singleShot(0, [&] {
+        if (!QApplication::activeModalWidget())
+            boxUpAtOnce = platform::boxUp();
+    });
+    QString barText;
+    QString shownText;
+    QStringList otherBoxes;
+    bool popupOpened = false;
+    bool checked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        // No other box is expected; one that came is answered, never left waiting.
+        if (auto* message = qobject_cast<QMessageBox*>(box)) {
+            otherBoxes << message->text();
+            message->accept();
+            return;
+        }
+        const auto* bar = box ? box->findChild<QProgressBar*>() : nullptr;
+        if (!bar || checked)
+            return;
+        checked = true;
+        EXPECT_TRUE(QTest::qWaitForWindowActive(box));
+        if (const auto* label = box->findChild<QLabel*>())
+            shownText = label->text();
+        barText = bar->text();
+        // The operator's shortcuts, menu keys and a click on the menu bar.
+        QWindow* window = main.windowHandle();
+        QTest::keyClick(window, Qt::Key_X, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+        const QRect file = main.menuBar->actionGeometry(main.mnuFile->menuAction());
+        QTest::mouseClick(window, Qt::LeftButton, {}, main.menuBar->mapTo(&main, file.center()));
+        popupOpened = QApplication::activePopupWidget() != nullptr;
+        // The answer to the import comes from the script again; the rest is stored quickly.
+        platform::setDialogs(&dialogs);
+        slow = false;
+    });
+    look.start(10);
+    platform::setDialogs(nullptr);
+    import.store(w);
+    platform::setDialogs(&dialogs);
+    look.stop();
+    slow = false;
+    sql("drop trigger temp.slowly");
+
+    EXPECT_EQ(boxUpAtOnce, std::optional<bool>(true));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(shownText, import.storeBox);
+    static const QRegularExpression counted(QStringLiteral("^[0-9][0-9,. \u00a0]* of 59[,. \u00a0]?998 contacts$"));
+    EXPECT_TRUE(counted.match(barText).hasMatch()) << barText.toStdString();
+    EXPECT_TRUE(otherBoxes.isEmpty()) << otherBoxes.join("|").toStdString();
+    EXPECT_FALSE(popupOpened);
+    EXPECT_FALSE(Forms::ending());
+    EXPECT_TRUE(Forms::isLoaded<KestaSMS>());
+    EXPECT_FALSE(Forms::isLoaded<Edit_entry>());
+    EXPECT_EQ(dialogs.texts().last(), import.success);
+    EXPECT_EQ(int(members("Imported").size()), import.total);
 }
 
 // ---- Excel export ------------------------------------------------------------------------

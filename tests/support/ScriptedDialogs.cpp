@@ -116,7 +116,15 @@ void ScriptedDialogs::progressBox(const QString& text, platform::LongStep& step,
     box.kind = Kind::Progress;
     box.text = text;
     box.title = title.isEmpty() ? platform::defaultTitle() : title;
+    box.unit = step.unit();
     progress_.push_back(box);
+    // Looked up each time: a box of a step run meanwhile may come after it.
+    const std::size_t index = progress_.size() - 1;
+    const auto look = [&] {
+        Box& shown = progress_[index];
+        shown.done.push_back(step.done());
+        shown.total = step.total();
+    };
     if (onProgress)
         onProgress(progress_.back());
     if (!cancels_.empty()) {
@@ -127,7 +135,15 @@ void ScriptedDialogs::progressBox(const QString& text, platform::LongStep& step,
     const QDeadlineTimer deadline(60000);
     QEventLoop up;
     QTimer poll;
+    bool cancelled = false;
     QObject::connect(&poll, &QTimer::timeout, &up, [&] {
+        look();
+        if (onPoll)
+            onPoll(progress_[index]);
+        if (!cancelled && cancelWhen && cancelWhen(progress_[index])) {
+            cancelled = true;
+            step.cancel();
+        }
         if (step.over() || deadline.hasExpired())
             up.quit();
     });
@@ -140,4 +156,5 @@ void ScriptedDialogs::progressBox(const QString& text, platform::LongStep& step,
         while (!step.over())
             up.processEvents(QEventLoop::AllEvents, 50);
     }
+    look();
 }

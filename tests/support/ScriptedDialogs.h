@@ -24,6 +24,11 @@ public:
         QString folder;  // file and folder choosers
         QString filter;
         QString defaultText;  // input box
+        // Progress boxes: how far the step said it got each time the box
+        // looked, the last when it ended; its total then, and its unit.
+        std::vector<qint64> done;
+        qint64 total = 0;
+        QString unit;
     };
 
     ScriptedDialogs();
@@ -49,6 +54,11 @@ public:
     // unless scripted to be cancelled at once; `onProgress` runs as it comes up.
     void cancelProgress() { cancels_.push_back(true); }
     std::function<void(const Box&)> onProgress;
+    // Runs each time a progress box looks how far its step got (every few
+    // milliseconds, in the box's event loop, as the real box's timer does).
+    std::function<void(const Box&)> onPoll;
+    // The operator presses Cancel the first time this holds as the box looks.
+    std::function<bool(const Box&)> cancelWhen;
     const std::vector<Box>& progressBoxes() const { return progress_; }
     // How long each box stays up, running the event loop as a real box does
     // (timers tick, deferred deletions happen). 0: answered at once.
