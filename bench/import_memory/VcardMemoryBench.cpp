@@ -8,6 +8,7 @@
 
 #include "controls/button/KestaButton.h"
 #include "db/Database.h"
+#include "db/Statements.h"
 #include "forms/Forms.h"
 #include "phonebook/add_entry.h"
 #include "platform/Dialogs.h"
@@ -117,10 +118,14 @@ void BM_VcfNamedContacts21MB(benchmark::State& state)
 }
 BENCHMARK(BM_VcfNamedContacts21MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A million named contacts listed, then stored into one group.
-void BM_VcfStoreMillion(benchmark::State& state)
+// A million named contacts listed (not timed), then stored into one group:
+// by the window, and, as a yardstick for what its slices cost, in one go as
+// the window stored them before it had any.
+add_entry& millionListed()
 {
     dialogs.path = QDir(folder).filePath(QStringLiteral("million"));
+    if (add_entry* listed = Forms::find<add_entry>(); listed && listed->vcfCount() == kMillion)
+        return *listed;
     Forms::unload<add_entry>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     add_entry& window = Forms::show<add_entry>();
@@ -128,13 +133,19 @@ void BM_VcfStoreMillion(benchmark::State& state)
     window.Command3->click();
     window.Combo2->setEditText(QStringLiteral("Imported"));
     QCoreApplication::processEvents();
+    return window;
+}
+
+void storeMillion(benchmark::State& state, const std::function<void(add_entry&)>& store)
+{
+    add_entry& window = millionListed();
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QSqlQuery(db::connection()).exec(QStringLiteral("delete from smstable"));
         resetPeakResident();
         state.ResumeTiming();
-        window.btnvcf->click();
+        store(window);
         peak = std::max(peak, peakResidentMB());
     }
     QSqlQuery count(db::connection());
@@ -146,9 +157,26 @@ void BM_VcfStoreMillion(benchmark::State& state)
     state.counters["peak_MB"] = peak;
     state.counters["stored"] = stored;
     state.SetItemsProcessed(state.iterations() * kMillion);
-    state.SetLabel(dialogs.lastMessage.left(120).replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString());
+}
+
+void BM_VcfStoreMillion(benchmark::State& state)
+{
+    storeMillion(state, [](add_entry& window) { window.btnvcf->click(); });
 }
 BENCHMARK(BM_VcfStoreMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_VcfStoreMillionInOneGo(benchmark::State& state)
+{
+    storeMillion(state, [](add_entry& window) {
+        db::ContactBatch batch;
+        for (qsizetype i = 0; i < window.vcfCount(); ++i) {
+            if (window.vcfTicked(i))
+                batch.add(window.VcfNames(i), window.VcfNumbers(i), QStringLiteral("Imported"));
+        }
+        batch.finish();
+    });
+}
+BENCHMARK(BM_VcfStoreMillionInOneGo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
