@@ -1,5 +1,6 @@
 #include "OtherProgram.h"
 #include "SendFixture.h"
+#include "SlowInserts.h"
 #include "VcfListing.h"
 
 #include "app/KestaSMS.h"
@@ -104,8 +105,9 @@ TEST_F(GroupSend, RangeTwoToFourOfFiveSendsThoseMembersAndRecordsTheBatch)
 // import's (none of its work runs meanwhile), so both end whole.
 TEST_F(GroupSend, AnImportStoredWhileABatchWaitsOnThePhoneAndTheBatchBothEndWhole)
 {
-    constexpr int kContacts = 30000;
+    constexpr int kContacts = 5000;
     frmMain& w = groupOf(3);
+    const SlowContactInserts slow(20);
     add_entry& import = Forms::get<add_entry>();
     dialogs.answerFile(writeVcfListing(programFolder(), "listing", kContacts));
     import.Command3->click();

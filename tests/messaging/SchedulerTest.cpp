@@ -1,4 +1,5 @@
 #include "SendWindowFixture.h"
+#include "SlowInserts.h"
 #include "VcfListing.h"
 
 #include "app/KestaSMS.h"
@@ -398,8 +399,9 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileABoxIsUpSendsOnceTheBoxCloses)
 // for the contacts to be stored, and fires at its own timer's next tick after.
 TEST_F(SchedulerTest, AScheduleFallingDueWhileAnImportStoresSendsOnceTheContactsAreStored)
 {
-    constexpr int kContacts = 30000;
+    constexpr int kContacts = 5000;
     const QString listed = writeVcfListing(programFolder(), "listing", kContacts);
+    const SlowContactInserts slow(20);
     for (const bool alarm : {true, false}) {
         SCOPED_TRACE(alarm ? "the alarm" : "the countdown");
         sentAt.clear();
@@ -421,7 +423,8 @@ TEST_F(SchedulerTest, AScheduleFallingDueWhileAnImportStoresSendsOnceTheContacts
         bool fellDue = false;
         std::optional<qsizetype> sentWhileStoring;
         dialogs.onPoll = [&](const ScriptedDialogs::Box& box) {
-            if (fellDue || !box.text.startsWith("Storing") || box.done.empty() || box.done.back() == 0)
+            if (fellDue || !box.text.startsWith("Storing") || box.done.empty() || box.done.back() == 0 ||
+                box.done.back() == box.total)
                 return;
             fellDue = true;
             // The schedule's moment comes, and its timer ticks, as the contacts are stored.

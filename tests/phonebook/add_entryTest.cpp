@@ -2,12 +2,11 @@
 // the vCard folder import, with the database refusing part-way.
 
 #include "KestaTest.h"
+#include "SlowInserts.h"
 #include "VcfListing.h"
 #include "WidgetLists.h"
 
 #include "app/KestaSMS.h"
-#include "db/Database.h"
-#include "db/Handle.h"
 #include "db/Statements.h"
 #include "controls/button/KestaButton.h"
 #include "forms/Forms.h"
@@ -38,11 +37,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 
 #include <malloc.h>
@@ -670,11 +667,22 @@ private:
     std::function<void(QEvent*)> seen_;
 };
 
-// Both imports, each with enough contacts that storing them takes several
-// slices of the window's time on any machine.
+// Both imports, of contacts that each take a little while to store, so that
+// storing them takes several slices of the window's time on any machine.
 class AddEntryStoreTest : public AddEntryTest {
 protected:
-    static constexpr int kContacts = 60000;
+    static constexpr int kContacts = 5000;
+
+    void SetUp() override
+    {
+        AddEntryTest::SetUp();
+        slow.emplace(20);
+    }
+    void TearDown() override
+    {
+        slow.reset();
+        AddEntryTest::TearDown();
+    }
 
     struct Import {
         const char* name;
@@ -736,6 +744,8 @@ protected:
         return box.text.startsWith("Storing") && !box.done.empty() && box.done.back() > 0 &&
                box.done.back() < box.total;
     }
+
+    std::optional<SlowContactInserts> slow;
 
     // Each case of a table starts with the window closed and one contact elsewhere.
     void freshCase()
@@ -876,18 +886,6 @@ TEST_F(AddEntryStoreTest, ExitOrClosingAWindowWhileStoringStoresNothingAndEndsCl
     }
 }
 
-// Until `slow` is cleared, each contact stored takes a millisecond: the real
-// box comes up however fast the machine is, and stays until the test is done
-// with it.
-std::atomic<bool> slow{false};
-
-void pause(sqlite3_context* context, int, sqlite3_value**)
-{
-    if (slow)
-        QThread::msleep(1);
-    sqlite3_result_null(context);
-}
-
 // With the real box: a schedule that falls due as the store begins finds a box
 // up before any shows; once the box shows, it counts the contacts stored
 // against the total, and the main window's menus and shortcuts wait, as for
@@ -900,11 +898,8 @@ TEST_F(AddEntryStoreTest, TheRealBoxCountsFromItsFirstMomentAndHoldsBackTheMainW
     main.mnuImportData->trigger();
     add_entry& w = *Forms::find<add_entry>();
     import.prepare(w);
-    ASSERT_EQ(sqlite3_create_function(db::sqliteHandle(db::connection()), "kesta_test_pause", 0, SQLITE_UTF8, nullptr,
-                                      &pause, nullptr, nullptr),
-              SQLITE_OK);
-    sql("create temp trigger slowly after insert on smstable begin select kesta_test_pause(); end");
-    slow = true;
+    // The box comes up however fast the machine, and stays until the test is done with it.
+    slow->setMicros(1000);
 
     // Before the box shows: the store's first moment.
     std::optional<bool> boxUpAtOnce;
@@ -944,20 +939,18 @@ TEST_F(AddEntryStoreTest, TheRealBoxCountsFromItsFirstMomentAndHoldsBackTheMainW
         popupOpened = QApplication::activePopupWidget() != nullptr;
         // The answer to the import comes from the script again; the rest is stored quickly.
         platform::setDialogs(&dialogs);
-        slow = false;
+        slow->setMicros(0);
     });
     look.start(10);
     platform::setDialogs(nullptr);
     import.store(w);
     platform::setDialogs(&dialogs);
     look.stop();
-    slow = false;
-    sql("drop trigger temp.slowly");
 
     EXPECT_EQ(boxUpAtOnce, std::optional<bool>(true));
     ASSERT_TRUE(checked);
     EXPECT_EQ(shownText, import.storeBox);
-    static const QRegularExpression counted(QStringLiteral("^[0-9][0-9,. \u00a0]* of 59[,. \u00a0]?998 contacts$"));
+    static const QRegularExpression counted(QStringLiteral("^[0-9][0-9,. \u00a0]* of 4[,. \u00a0]?998 contacts$"));
     EXPECT_TRUE(counted.match(barText).hasMatch()) << barText.toStdString();
     EXPECT_TRUE(otherBoxes.isEmpty()) << otherBoxes.join("|").toStdString();
     EXPECT_FALSE(popupOpened);
