@@ -150,6 +150,22 @@ protected:
 
     const QString kTitle = QStringLiteral("KestaSMS");
 
+    // Whether a window went, and whether it went before the handler that used
+    // it had returned (the caller says when it has).
+    class Destruction final : public QObject {
+    public:
+        explicit Destruction(QObject* window)
+        {
+            connect(window, &QObject::destroyed, this, [this] {
+                destroyed = true;
+                early = !returned;
+            });
+        }
+        bool returned = false;
+        bool destroyed = false;
+        bool early = false;
+    };
+
     static QStringList ticked(const QListWidget* list)
     {
         QStringList texts;
@@ -619,13 +635,7 @@ TEST_F(AddEntryTest, ExitOrClosingTheWindowWhileAFileIsReadStoresNothingAndEndsC
         add_entry& w = *Forms::find<add_entry>();
         w.Command2->click();
         w.Text4->setText("New");
-        bool returned = false;
-        bool destroyed = false;
-        bool destroyedEarly = false;
-        QObject::connect(&w, &QObject::destroyed, [&] {
-            destroyed = true;
-            destroyedEarly = !returned;
-        });
+        Destruction went(&w);
         dialogs.onProgress = [&](const ScriptedDialogs::Box&) {
             if (exits)
                 main.mnuExit->trigger();
@@ -634,11 +644,11 @@ TEST_F(AddEntryTest, ExitOrClosingTheWindowWhileAFileIsReadStoresNothingAndEndsC
         };
         dialogs.clear();
         importFile(w, path);
-        returned = true;
+        went.returned = true;
         dialogs.onProgress = {};
         flushDeletes();
-        EXPECT_TRUE(destroyed);
-        EXPECT_FALSE(destroyedEarly);
+        EXPECT_TRUE(went.destroyed);
+        EXPECT_FALSE(went.early);
         EXPECT_EQ(Forms::isLoaded<KestaSMS>(), !exits);
         EXPECT_FALSE(Forms::ending());
         EXPECT_EQ(dialogs.texts(), QStringList{"Open"});
@@ -858,13 +868,7 @@ TEST_F(AddEntryStoreTest, ExitOrClosingAWindowWhileStoringStoresNothingAndEndsCl
         add_entry& w = *Forms::find<add_entry>();
         import.prepare(w);
         const QStringList boxesBefore = dialogs.texts() + import.before;
-        bool returned = false;
-        bool destroyed = false;
-        bool destroyedEarly = false;
-        QObject::connect(&w, &QObject::destroyed, [&] {
-            destroyed = true;
-            destroyedEarly = !returned;
-        });
+        Destruction went(&w);
         bool closed = false;
         dialogs.onPoll = [&](const ScriptedDialogs::Box& box) {
             if (!closed && partWay(box)) {
@@ -873,12 +877,12 @@ TEST_F(AddEntryStoreTest, ExitOrClosingAWindowWhileStoringStoresNothingAndEndsCl
             }
         };
         import.store(w);
-        returned = true;
+        went.returned = true;
         dialogs.onPoll = {};
         flushDeletes();
         EXPECT_TRUE(closed);
-        EXPECT_TRUE(destroyed);
-        EXPECT_FALSE(destroyedEarly);
+        EXPECT_TRUE(went.destroyed);
+        EXPECT_FALSE(went.early);
         EXPECT_EQ(Forms::isLoaded<KestaSMS>(), !c.programEnds);
         EXPECT_FALSE(Forms::ending());
         EXPECT_EQ(dialogs.texts(), boxesBefore);
