@@ -25,11 +25,6 @@ void OpenChange::watch(sqlite3* handle)
     sqlite3_set_authorizer(handle, &authorize, nullptr);
 }
 
-bool OpenChange::isOpen()
-{
-    return changesOpen > 0;
-}
-
 OpenChange::OpenChange()
 {
     ++changesOpen;

@@ -16,7 +16,6 @@ class OpenChange {
 public:
     // Installs the refusal on the shared connection (called when it opens).
     static void watch(sqlite3* handle);
-    static bool isOpen();
 
     // The change is open from here to the end of the scope.
     OpenChange();

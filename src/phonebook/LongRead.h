@@ -4,8 +4,8 @@
 // it runs on a worker thread while the window waits behind a progress box,
 // so the window repaints and the operator can cancel. The read touches no
 // widget and no database; what it gives is stored by the window afterwards,
-// as a long store: on the window thread, whose the database connection is, a
-// slice at a time behind a progress box of its own.
+// as a long store: on the window thread, which the database connection
+// belongs to, a slice at a time behind a progress box of its own.
 
 #include "office/ReadProgress.h"
 
