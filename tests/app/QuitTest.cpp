@@ -2,7 +2,8 @@
 // phone library talks to the simulated modem on ports/com5, and the process's
 // quit is real. A message the phone has gets its answer; any other wait for
 // the phone ends at once. Nothing more is started, no window goes while a
-// handler of its own runs, and the loop ends with status 0.
+// handler of its own runs, and the loop ends with status 0. Closing the window
+// that asked ends its own wait as quickly, without a box.
 #include "KestaTest.h"
 #include "ModemSimulator.h"
 
@@ -60,6 +61,17 @@ protected:
     {
         KestaTest::TearDown();
         frmautodetect::setPortTest({});
+        setSmsLibraryFactory({});
+    }
+
+    // The send window's library waits up to 60 s from the start, its connect on opening included.
+    static void longestTimeoutFromTheStart()
+    {
+        setSmsLibraryFactory([] {
+            auto library = std::make_unique<GsmSmsLibrary>();
+            library->setTimeout(kLongestTimeout);
+            return library;
+        });
     }
 
     // The program as the operator has it: the main window with the send window open in it.
@@ -272,11 +284,7 @@ protected:
         switch (work) {
         case Work::ActivationConnect:
             // The send window connects as it first opens, before its settings can be applied.
-            setSmsLibraryFactory([] {
-                auto library = std::make_unique<GsmSmsLibrary>();
-                library->setTimeout(kLongestTimeout);
-                return library;
-            });
+            longestTimeoutFromTheStart();
             sim.config().firstReplyDelayMs = kNever;
             main = &Forms::show<KestaSMS>();
             return [this] { main->mnuNewSMS->trigger(); };
@@ -344,6 +352,65 @@ TEST_F(QuitTest, ExitAfterABusyPhoneRunsNoHandlerOfTheWindowsItClosed)
 TEST_F(QuitTest, TheCloseBoxAfterABusyPhoneRunsNoHandlerOfTheWindowsItClosed)
 {
     quitAfterTheBusyBox([this] { main->close(); });
+}
+
+// The operator closes a window once the modem has been asked `command`, by
+// `close`; `sinceClosed` runs from then.
+class ClosingWhileAsked : public QuitTest {
+protected:
+    void closeWhenAsked(const QString& command, const std::function<void()>& close)
+    {
+        QObject::connect(&sim, &modemsim::ModemSimulator::received, &sim, [this, command, close](const QString& line) {
+            if (line != command || sinceClosed.isValid())
+                return;
+            QTimer::singleShot(150, &sim, [this, close] {
+                sinceClosed.start();
+                close();
+            });
+        });
+    }
+
+    QElapsedTimer sinceClosed;
+};
+
+TEST_F(ClosingWhileAsked, TheSendWindowWhileItConnectsAsItOpens)
+{
+    longestTimeoutFromTheStart();
+    sim.config().firstReplyDelayMs = kNever;
+    main = &Forms::show<KestaSMS>();
+    closeWhenAsked("ATQ0", [] { Forms::find<frmMain>()->close(); });
+    // Opening the window connects the phone; the menu command returns once that has ended.
+    main->mnuNewSMS->trigger();
+
+    ASSERT_TRUE(sinceClosed.isValid());
+    EXPECT_LT(sinceClosed.elapsed(), kPromptlyMs);
+    EXPECT_FALSE(SmsLibrary::exchanging());
+    EXPECT_FALSE(Forms::isLoaded<frmMain>());
+    EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join('|').toStdString();
+}
+
+TEST_F(ClosingWhileAsked, TheModemInformationWindowWhileTheImeiIsAsked)
+{
+    frmMain& w = sendWindow(0, kLongestTimeout);
+    ASSERT_EQ(w.lblphone->text(), "Connected To : KM-100");
+    sim.config().slowAnswers.insert("AT+CGSN", 4000);
+    closeWhenAsked("AT+CGSN", [] { Forms::find<frmModemInfo>()->close(); });
+    emit w.cmdModemInformation->Click();
+
+    ASSERT_TRUE(sinceClosed.isValid());
+    EXPECT_LT(sinceClosed.elapsed(), 2000);  // not even the IMEI's own answer was awaited
+    EXPECT_FALSE(Forms::isLoaded<frmModemInfo>());
+    EXPECT_FALSE(sim.commands().contains("AT+CIMI")) << sim.commands().join(' ').toStdString();
+    EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join('|').toStdString();
+
+    // The link stays open, and each answer goes to its own question once the IMEI's has come.
+    sim.config().slowAnswers.clear();
+    emit w.cmdModemInformation->Click();
+    frmModemInfo& info = *Forms::find<frmModemInfo>();
+    EXPECT_EQ(info.txtIMEI->text(), sim.config().imei);
+    EXPECT_EQ(info.txtIMSI->text(), sim.config().imsi);
+    EXPECT_EQ(info.txtModel->text(), "KM-100");
+    EXPECT_EQ(info.windowTitle(), "Modem Information");
 }
 
 }  // namespace

@@ -1423,8 +1423,31 @@ TEST_F(ModemTest, NothingIsWrittenOnceTheCallerSaysStop)
     }
 }
 
+namespace {
+
 // An answer that never comes while a test runs.
 constexpr int kNever = 600000;
+
+// Runs `call` while the caller's go-ahead is `goAhead`, given the time since
+// the call began (the caller may change its mind meanwhile); returns that time.
+qint64 callWithGoAhead(Modem& modem, const std::function<bool(qint64 ms)>& goAhead, const std::function<void()>& call)
+{
+    QElapsedTimer clock;
+    modem.setGoAhead([&] { return goAhead(clock.elapsed()); });
+    clock.start();
+    call();
+    const qint64 took = clock.elapsed();
+    modem.setGoAhead({});
+    return took;
+}
+
+// A caller that changes its mind a moment into the call (a window closed, Exit).
+bool soonStopped(qint64 ms)
+{
+    return ms < 300;
+}
+
+}  // namespace
 
 TEST_F(ModemTest, TheCallersNoEndsAWaitWhileThePhoneHasNoMessageOfOurs)
 {
@@ -1475,13 +1498,7 @@ TEST_F(ModemTest, TheCallersNoEndsAWaitWhileThePhoneHasNoMessageOfOurs)
             ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
         }
         c.silence(sim.config());
-        QElapsedTimer clock;
-        // The caller changes its mind a moment into the call (a window closed, Exit).
-        modem->setGoAhead([&] { return clock.elapsed() < 300; });
-        clock.start();
-        c.call(*modem);
-        const qint64 took = clock.elapsed();
-        modem->setGoAhead({});
+        const qint64 took = callWithGoAhead(*modem, soonStopped, [&] { c.call(*modem); });
 
         EXPECT_LT(took, 3000);  // not the time-out of 20 s
         EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
@@ -1496,12 +1513,8 @@ TEST_F(ModemTest, AQuestionCancelledLeavesTheLinkOpenAndNoAnswerTakenForAnothers
     ModemSimulator& sim = connected();
     modem->setTimeout(20);
     sim.config().slowAnswers.insert("AT+CGSN", 1500);
-    QElapsedTimer clock;
-    modem->setGoAhead([&] { return clock.elapsed() < 300; });
-    clock.start();
-    EXPECT_EQ(modem->imei(), "");
+    callWithGoAhead(*modem, soonStopped, [&] { EXPECT_EQ(modem->imei(), ""); });
     EXPECT_EQ(modem->lastError(), Cancelled);
-    modem->setGoAhead({});
     // The IMEI still on its way is not taken for the IMSI.
     EXPECT_EQ(modem->imsi(), "262011234567890") << modem->lastErrorText().toStdString();
     EXPECT_EQ(modem->imei(), "490154203237518");
@@ -1527,12 +1540,8 @@ TEST_F(ModemTest, OnceThePhoneHasTheTextItsAnswerIsAwaitedWhateverTheCallerSays)
         bool taken = false;
         QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) { taken = taken || line.startsWith("PDU"); });
         // No from the moment the phone has the text.
-        modem->setGoAhead([&] { return !taken; });
-        QElapsedTimer clock;
-        clock.start();
-        modem->sendSms("x", "+1666", false, false);
-        const qint64 took = clock.elapsed();
-        modem->setGoAhead({});
+        const qint64 took = callWithGoAhead(*modem, [&](qint64) { return !taken; },
+                                            [&] { modem->sendSms("x", "+1666", false, false); });
         EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
         EXPECT_GE(took, 1400);
         EXPECT_EQ(sim.messages().size(), 1);
@@ -1546,22 +1555,19 @@ TEST_F(ModemTest, APinIsNeverEnteredNorCountedRefusedBecauseTheCallerSaidStop)
         const char* name;
         std::function<void(modemsim::Config&)> sim;
         QString pin;  // the SIM's is 1234
-        // The caller's go-ahead, given the simulator and the call's clock.
-        std::function<bool(const ModemSimulator&, const QElapsedTimer&)> goAhead;
+        // The caller's go-ahead, given the simulator and the time since the call began.
+        std::function<bool(const ModemSimulator&, qint64 ms)> goAhead;
         int error;
         int attempts;  // PINs the SIM was given
         bool noted;    // as refused
     };
-    const auto pinSent = [](const ModemSimulator& s, const QElapsedTimer&) {
-        return s.commands().filter("AT+CPIN=").isEmpty();
-    };
+    const auto pinSent = [](const ModemSimulator& s, qint64) { return s.commands().filter("AT+CPIN=").isEmpty(); };
     const auto slowPin = [](modemsim::Config& s) { s.pinAnswerDelayMs = 1500; };
     const QList<Case> cases = {
         {"stopped while the SIM is asked whether it wants one", [](auto& s) { s.slowAnswers.insert("AT+CPIN?", 2500); },
-         "1234", [](const ModemSimulator&, const QElapsedTimer& clock) { return clock.elapsed() < 300; }, Cancelled, 0,
-         false},
+         "1234", [](const ModemSimulator&, qint64 ms) { return soonStopped(ms); }, Cancelled, 0, false},
         {"stopped as it is about to go", {}, "1234",
-         [](const ModemSimulator&, const QElapsedTimer&) { return !PinMemory().holdsAny(); }, Cancelled, 0, false},
+         [](const ModemSimulator&, qint64) { return !PinMemory().holdsAny(); }, Cancelled, 0, false},
         // Heard out: the SIM took it, and only the wait for the SIM to be ready is cancelled.
         {"stopped while its answer is awaited", slowPin, "1234", pinSent, Cancelled, 1, false},
         {"stopped while a wrong one's answer is awaited", slowPin, "9999", pinSent, PinWrong, 1, true},
@@ -1578,12 +1584,8 @@ TEST_F(ModemTest, APinIsNeverEnteredNorCountedRefusedBecauseTheCallerSaidStop)
                 c.sim(s);
         }));
         modem->setPin(c.pin);
-        QElapsedTimer clock;
-        modem->setGoAhead([&] { return c.goAhead(sim, clock); });
-        clock.start();
-        EXPECT_FALSE(modem->connectPhone());
-        const qint64 took = clock.elapsed();
-        modem->setGoAhead({});
+        const qint64 took = callWithGoAhead(*modem, [&](qint64 ms) { return c.goAhead(sim, ms); },
+                                            [&] { EXPECT_FALSE(modem->connectPhone()); });
         EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
         EXPECT_EQ(sim.pinAttempts(), c.attempts);
         EXPECT_EQ(PinMemory().holdsAny(), c.noted);
