@@ -147,7 +147,7 @@ void frmMain::cmdModemInformation_Click()
     SmsLibrary& lib = *objsms;
     // Closing either window, or Exit, ends the question under way at once and asks the phone nothing more.
     const auto wanted = [&] { return !info.isUnloaded() && stillWanted(); };
-    const SmsLibrary::GoAheadScope asking(lib, wanted);
+    const SmsLibrary::GoAheadScope scope(lib, wanted);
     const std::function<void()> steps[] = {
         [&] { info.txtBatteryLevel->setText(QString::number(lib.BatteryLevel())); },
         [&] { info.txtIMEI->setText(lib.Imei()); },
