@@ -35,6 +35,7 @@ constexpr int kPromptQuietMs = 50;
 constexpr int kStepQuietMs = 100;     // quiet wanted once every command had its answer
 constexpr int kConfirmQuietMs = 200;  // quiet wanted after the confirming "AT" was answered
 constexpr int kMaxChatterMs = 2000;   // longest wait for quiet on a line that keeps talking
+constexpr int kGoAheadPollMs = 50;    // how often a wait asks the caller's go-ahead
 constexpr int kSettleRounds = 3;
 constexpr qsizetype kMaxLine = 64 * 1024;       // longer lines are noise
 constexpr qsizetype kMaxPending = 4 * kMaxLine; // bytes kept while nobody reads them
@@ -628,10 +629,13 @@ bool AtChannel::takeLines(Reply& reply, const QByteArray& command, bool late)
 }
 
 // `quietMs`: how long to wait first without running other events.
-AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs)
+AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs, Cancel cancel)
 {
     if (isAborted())
         return Wait::Aborted;
+    const bool cancellable = cancel == Cancel::Allowed && m_goAhead;
+    if (cancellable && withheld())
+        return Wait::Withheld;
     if (done())
         return Wait::Done;
     if (m_lost)
@@ -665,6 +669,15 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
         if (m_aborted || (finished = done()) || m_lost)
             loop.quit();
     });
+    // The caller's windows give no sign when they stop wanting the call: asked.
+    QTimer asking;
+    if (cancellable) {
+        connect(&asking, &QTimer::timeout, &loop, [&] {
+            if (withheld())
+                loop.quit();
+        });
+        asking.start(kGoAheadPollMs);
+    }
     timer.start(qMax(timeoutMs, 0));
     loop.exec();
     if (m_aborted)
@@ -673,20 +686,24 @@ AtChannel::Wait AtChannel::waitFor(const std::function<bool()>& done, int timeou
         return Wait::Done;
     if (m_lost)
         return Wait::Lost;
-    if (!timedOut) {
-        // Ended from outside: the program is quitting, and every local loop
-        // returns at once until it has. Nothing more will be read meanwhile.
-        m_interrupted = true;
-        return Wait::Aborted;
-    }
-    return Wait::Timeout;
+    if (timedOut)
+        return Wait::Timeout;
+    if (cancellable && m_withheld)
+        return Wait::Withheld;
+    // Ended from outside: the program is quitting, and every local loop
+    // returns at once until it has. Nothing more will be read meanwhile.
+    m_interrupted = true;
+    return Wait::Aborted;
 }
 
 Reply AtChannel::failed(Wait w, Reply reply)
 {
-    if (w == Wait::Timeout)
+    if (w == Wait::Timeout || (w == Wait::Withheld && m_outstanding > 0))
         m_outOfStep = true;  // its answer may still come
-    reply.kind = w == Wait::Lost ? Reply::LinkLost : w == Wait::Aborted ? Reply::Aborted : Reply::Timeout;
+    reply.kind = w == Wait::Lost       ? Reply::LinkLost
+                 : w == Wait::Aborted  ? Reply::Aborted
+                 : w == Wait::Withheld ? Reply::Withheld
+                                       : Reply::Timeout;
     return reply;
 }
 
@@ -699,6 +716,10 @@ bool AtChannel::ready(Reply& reply, int timeoutMs)
     absorbInput();
     if (!m_outOfStep)
         return true;
+    if (withheld()) {
+        reply = failed(Wait::Withheld, reply);
+        return false;
+    }
     // Nothing at all came since the modem last left a whole time-out unanswered:
     // waiting once more would only cost another.
     if (m_silentAt && *m_silentAt == m_reads) {
@@ -708,25 +729,33 @@ bool AtChannel::ready(Reply& reply, int timeoutMs)
     const Settled settled = settle(timeoutMs, timeoutMs);
     if (settled.answered)
         return true;
-    reply = failed(isAborted() ? Wait::Aborted : m_lost ? Wait::Lost : Wait::Timeout, reply);
+    reply = failed(isAborted() ? Wait::Aborted : m_lost ? Wait::Lost : m_withheld ? Wait::Withheld : Wait::Timeout, reply);
     return false;
 }
 
-bool AtChannel::goAhead(Reply& reply) const
+bool AtChannel::withheld()
 {
-    if (!m_goAhead || m_goAhead())
+    if (!m_withheld && m_goAhead && !m_goAhead())
+        m_withheld = true;
+    return m_withheld;
+}
+
+bool AtChannel::goAhead(Reply& reply)
+{
+    if (!withheld())
         return true;
     reply.kind = Reply::Withheld;
     return false;
 }
 
-Reply AtChannel::command(const QByteArray& command, int timeoutMs)
+Reply AtChannel::command(const QByteArray& command, int timeoutMs, Cancel cancel)
 {
     Reply reply;
     reply.prefix = ownPrefix(command);
     if (!ready(reply, timeoutMs) || !goAhead(reply))
         return reply;
     writeCommand(command);
+    reply.written = true;
     const Wait w = waitFor([&] {
         if (takeLines(reply, command))
             return true;
@@ -735,7 +764,7 @@ Reply AtChannel::command(const QByteArray& command, int timeoutMs)
             return true;
         }
         return false;
-    }, timeoutMs);
+    }, timeoutMs, 0, cancel);
     if (w != Wait::Done)
         return failed(w, reply);
     if (reply.kind == Reply::Prompt)
@@ -753,7 +782,7 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     if (answerOwed()) {
         // An earlier message's answer may still come, and would pass for this one's.
         const Wait w = waitOwed(std::numeric_limits<int>::max());
-        if (w == Wait::Lost || w == Wait::Aborted)
+        if (w == Wait::Lost || w == Wait::Aborted || w == Wait::Withheld)
             return failed(w, reply);
         m_answerOwed = false;  // it came, or it can be expected no longer
         if (!ready(reply, timeoutMs))
@@ -762,6 +791,7 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     if (!goAhead(reply))
         return reply;
     writeCommand(command);
+    reply.written = true;
     bool prompt = false;
     Wait w = waitFor([&] {
         // Before the prompt only a refusal ends the wait.
@@ -783,7 +813,7 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
         // still come: whatever follows must not be taken as message text.
         cancelTextEntry();
     }
-    if (w == Wait::Aborted && isOpen()) {
+    if ((w == Wait::Aborted || w == Wait::Withheld) && isOpen()) {
         // Given up before the body: the phone may be showing its prompt, and
         // would take whatever comes next as message text.
         writeRaw(QByteArray(1, kEsc));
@@ -805,7 +835,8 @@ Reply AtChannel::submit(const QByteArray& command, const QByteArray& body, int p
     reply.handedOver = true;
     if (written)
         written();
-    w = waitFor([&] { return skipBodyEcho(command) && takeLines(reply, command); }, timeoutMs);
+    // The phone has the text: its answer alone tells what became of it.
+    w = waitFor([&] { return skipBodyEcho(command) && takeLines(reply, command); }, timeoutMs, 0, Cancel::Never);
     m_bodyEcho.clear();
     if (w != Wait::Done) {
         m_answerOwed = !m_lost && !reply.has("+CMGS:");
@@ -824,13 +855,13 @@ void AtChannel::cancelTextEntry()
     m_prompted = false;
     writeRaw(QByteArray(1, kEsc));
     Reply ignored;
-    if (waitFor([&] { return takeLines(ignored, {}); }, kCancelWaitMs) != Wait::Done)
+    if (waitFor([&] { return takeLines(ignored, {}); }, kCancelWaitMs, 0, Cancel::Never) != Wait::Done)
         m_outOfStep = true;
 }
 
 bool AtChannel::probe(int windowMs, int tryMs)
 {
-    if (isAborted() || !isOpen() || m_lost)
+    if (isAborted() || !isOpen() || m_lost || withheld())
         return false;
     QElapsedTimer clock;
     clock.start();
@@ -872,7 +903,7 @@ bool AtChannel::probe(int windowMs, int tryMs)
             }
             return answered && m_outstanding == 0;
         }, int(qMin<qint64>(tryMs, windowMs - clock.elapsed())));
-        if (w == Wait::Lost || w == Wait::Aborted)
+        if (w == Wait::Lost || w == Wait::Aborted || w == Wait::Withheld)
             return false;
         if (w == Wait::Done)
             break;
@@ -890,7 +921,7 @@ qint64 AtChannel::quietFor(const QElapsedTimer& since) const
     return m_lastByte.isValid() ? qMin(sinceStart, m_lastByte.elapsed()) : sinceStart;
 }
 
-Settled AtChannel::settle(int giveUpMs, int answerMs)
+Settled AtChannel::settle(int giveUpMs, int answerMs, Cancel cancel)
 {
     Settled s;
     Reply pending;
@@ -941,12 +972,14 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
             const qint64 wait = owed ? owedMs - sinceAnswer.elapsed()
                                      : qMin(quietMs - quiet, kMaxChatterMs - chattering.elapsed());
             const quint64 reads = m_reads;
-            const Wait w = waitFor([&] { return m_reads != reads; }, int(qMax<qint64>(wait, 1)));
-            if (w == Wait::Lost || w == Wait::Aborted)
+            const Wait w = waitFor([&] { return m_reads != reads; }, int(qMax<qint64>(wait, 1)), 0, cancel);
+            if (w == Wait::Lost || w == Wait::Aborted || w == Wait::Withheld)
                 return false;
         }
     };
 
+    if (cancel == Cancel::Allowed && withheld())
+        return s;
     for (int round = 0; round < kSettleRounds; ++round) {
         if (!drain(giveUpMs, kStepQuietMs))
             return s;
@@ -956,7 +989,7 @@ Settled AtChannel::settle(int giveUpMs, int answerMs)
         const Wait w = waitFor([&] {
             collect();
             return m_finals > before;
-        }, answerMs);
+        }, answerMs, 0, cancel);
         if (w != Wait::Done) {
             m_outOfStep = true;
             if (w == Wait::Timeout)
@@ -996,7 +1029,8 @@ bool AtChannel::numberedAfterRefusal(int quietMs)
         if (quiet >= quietMs || start.elapsed() >= kMaxChatterMs)
             return numbered;
         const quint64 reads = m_reads;
-        const Wait w = waitFor([&] { return m_reads != reads; }, int(quietMs - quiet));
+        // Only after a message's text: heard out whatever the caller says.
+        const Wait w = waitFor([&] { return m_reads != reads; }, int(quietMs - quiet), 0, Cancel::Never);
         if (w == Wait::Lost || w == Wait::Aborted)
             return numbered;
     }
@@ -1004,7 +1038,8 @@ bool AtChannel::numberedAfterRefusal(int quietMs)
 
 bool AtChannel::pause(int ms)
 {
-    return waitFor([] { return false; }, ms) != Wait::Aborted;
+    const Wait w = waitFor([] { return false; }, ms);
+    return w != Wait::Aborted && w != Wait::Withheld;
 }
 
 void AtChannel::abort()

@@ -36,7 +36,11 @@ class QSerialPort;
 //
 // Every command a caller asks for, and a message's text after the prompt, is
 // written only when the caller's go-ahead (where one is set) still says so,
-// asked after every wait that came before.
+// asked after every wait that came before. It is asked during the waits too,
+// every 50 ms: once it says no, the wait ends (Withheld) and so does every
+// later wait and write until a go-ahead is set again. Only the waits that
+// decide what became of something the phone has are heard out: a message's
+// answer, and a command whose caller says so (a PIN's).
 //
 // A wait ended from outside (the program quitting: every local event loop then
 // returns at once) counts as aborted, and the channel refuses to wait again
@@ -58,6 +62,7 @@ struct Reply {
     QList<QByteArray> lines;  // information lines; echo, unsolicited lines and final code left out
     QByteArray finalLine;
     QByteArray prefix;        // the command's own "+NAME:", empty when it has none
+    bool written = false;     // the command went to the modem
     bool handedOver = false;  // the message body went to the modem: it may be out whatever follows
     // A new message shown in full whose text has no length came amid the
     // answer: its lines cannot be told from the answer's own.
@@ -103,7 +108,12 @@ public:
     // Modem-control lines (DTR/RTS) are raised where the device has them.
     QString apply(const LineSettings& settings);
 
-    Reply command(const QByteArray& command, int timeoutMs);
+    // Whether the caller's go-ahead may end a wait (see setGoAhead).
+    enum class Cancel { Allowed, Never };
+
+    // `cancel`: whether the go-ahead may end the wait for the answer, once
+    // the command was written; before, it is always asked.
+    Reply command(const QByteArray& command, int timeoutMs, Cancel cancel = Cancel::Allowed);
     // A command that asks for text ('>'): `body` follows the prompt, ended by Ctrl-Z.
     // `written` runs once the body is on its way, before the answer is awaited
     // (for `timeoutMs` counted from its return).
@@ -118,8 +128,17 @@ public:
     // True when none is owed any more; false when it still is, or the wait was
     // cut short (aborted, link lost: the next command tells).
     bool awaitOwed(int ms);
-    // Whether the caller still wants what comes next written; empty: always.
-    void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
+    // Whether the caller still wants what comes next written, and waited
+    // for; empty: always. A new one forgets that the last one said no.
+    void setGoAhead(std::function<bool()> goAhead)
+    {
+        m_goAhead = std::move(goAhead);
+        m_withheld = false;
+    }
+    // Whether the go-ahead has said no since it was set (it is asked now).
+    bool withheld();
+    // Whether it had, without asking it.
+    bool isWithheld() const { return m_withheld; }
 
     // Sends "ATQ0" and "ATV1" until something answers within `windowMs`,
     // again every `tryMs` while the line stays silent (a first command is
@@ -129,8 +148,9 @@ public:
     bool probe(int windowMs, int tryMs);
     // Waits until every command written has had its final result code,
     // writing off one still unanswered `giveUpMs` after the last answer came,
-    // then confirms with one "AT" answered within `answerMs`.
-    Settled settle(int giveUpMs, int answerMs);
+    // then confirms with one "AT" answered within `answerMs`. Never ended by
+    // the go-ahead where `cancel` says so (a message's late answer may come).
+    Settled settle(int giveUpMs, int answerMs, Cancel cancel = Cancel::Allowed);
     bool inStep() const { return !m_outOfStep; }
     // After a refusal of a message's text: whether the phone numbered it all
     // the same (a "+CMGS:" that follows), listening until the line has been
@@ -141,7 +161,7 @@ public:
     // listens for one of them).
     static constexpr int kOwedTimeouts = 3;
 
-    // Waits without talking to the modem; false when aborted.
+    // Waits without talking to the modem; false when aborted or withheld.
     bool pause(int ms);
     // Ends the current wait at once and refuses further ones.
     void abort();
@@ -150,8 +170,8 @@ signals:
     void progressed();
 
 private:
-    enum class Wait { Done, Timeout, Lost, Aborted };
-    Wait waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs = 0);
+    enum class Wait { Done, Timeout, Lost, Aborted, Withheld };
+    Wait waitFor(const std::function<bool()>& done, int timeoutMs, int quietMs = 0, Cancel cancel = Cancel::Allowed);
     void onReadyRead();
     void onPortError(int error);
     void writeCommand(const QByteArray& command);
@@ -171,7 +191,7 @@ private:
     // `reply` failed) when the modem does not answer.
     bool ready(Reply& reply, int timeoutMs);
     // False (with `reply` withheld) when the caller no longer wants what comes next.
-    bool goAhead(Reply& reply) const;
+    bool goAhead(Reply& reply);
     // How long nothing came, counted from `since` at most.
     qint64 quietFor(const QElapsedTimer& since) const;
     Reply failed(Wait w, Reply reply);
@@ -204,6 +224,7 @@ private:
     bool m_pseudoTerminal = false;
     std::optional<quint64> m_silentAt; // reads when a confirming "AT" went unanswered
     std::function<bool()> m_goAhead;
+    bool m_withheld = false;   // the go-ahead said no
 };
 
 }  // namespace gsm

@@ -119,6 +119,7 @@ QString errorText(int code)
     case Withheld: return "The message was held back before it went to the phone: it was not sent.";
     case PartlySent: return "Only some parts of the long message were sent, so it is not sent again.";
     case PinNotKept: return "A refused PIN could not be noted for later runs, so no PIN is entered.";
+    case Cancelled: return "Cancelled before the phone answered.";
     default: break;
     }
     if (code > CmeBase && code < NotConnected) {

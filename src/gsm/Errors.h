@@ -48,6 +48,8 @@ enum Error : int {
     PartlySent = 10027,       // a long message stopped after some of its parts went out: it is never sent again
                               // by the library, since that would repeat the parts that went (the operator decides)
     PinNotKept = 10028,       // a refused PIN could not be noted where later runs see it, so no PIN is entered
+    Cancelled = 10029,        // the caller no longer wanted the call (its window closed, the program ending)
+                              // while the phone had no message of ours: its waiting ended at once
 };
 
 // A plain sentence for a code, the modem's own codes included.

@@ -20,9 +20,11 @@ constexpr int kRetryPauseMs = 500;
 constexpr int kAfterRefusalQuietMs = 300;
 constexpr qint64 kGoAheadStepMs = 100; // a message no longer wanted is held back this soon
 
+// No answer that says anything of the phone: none came, or the call stopped waiting for it.
 bool trouble(const Reply& r)
 {
-    return r.kind == Reply::Timeout || r.kind == Reply::LinkLost || r.kind == Reply::Aborted;
+    return r.kind == Reply::Timeout || r.kind == Reply::LinkLost || r.kind == Reply::Aborted
+           || r.kind == Reply::Withheld;
 }
 
 // Characters that read the same in every character set a modem may expect in
@@ -191,6 +193,8 @@ public:
         }
         m_ok = true;
         m.m_busy = true;
+        // This call's own: another caller's set meanwhile (its call refused) does not reach it.
+        m.m_channel->setGoAhead(m.m_goAhead);
         m.clearError();
         m.m_callError = 0;
         m.m_callErrorText.clear();
@@ -306,7 +310,7 @@ int Modem::codeOf(const Reply& r) const
     case Reply::Timeout: return Timeout;
     case Reply::LinkLost:
     case Reply::Aborted: return LinkLost;
-    case Reply::Withheld: return Withheld;
+    case Reply::Withheld: return Cancelled;  // a message held back says so itself (withhold)
     }
     return CommandFailed;
 }
@@ -321,6 +325,7 @@ QString Modem::describe(const Reply& r, const QString& doing) const
     case Reply::LinkLost:
         return QString("The link to the phone on %1 was lost while %2.").arg(portLabel(), doing);
     case Reply::Aborted:
+    case Reply::Withheld:
         return QString("Cancelled while %1.").arg(doing);
     case Reply::Error:
         return QString("The phone answered %1 while %2.").arg(QString::fromLatin1(r.finalLine), doing);
@@ -334,9 +339,23 @@ QString Modem::describe(const Reply& r, const QString& doing) const
 
 bool Modem::failLink(const Reply& r, const QString& doing)
 {
+    // A wait the caller cut short leaves the link open: the next command
+    // first waits for what is still owed.
     if (r.kind == Reply::LinkLost || r.kind == Reply::Aborted)
         closeLink();
     fail(codeOf(r), describe(r, doing));
+    return false;
+}
+
+Reply Modem::cutShort() const
+{
+    return lost(m_channel->isWithheld() ? Reply::Withheld : Reply::Aborted);
+}
+
+bool Modem::connectFailed(const Reply& r)
+{
+    failLink(r, "connecting");
+    closeLink();
     return false;
 }
 
@@ -383,8 +402,8 @@ bool Modem::connectPhone()
         }
         if (probe(replyMs()))
             return true;
-        if (m_channel->isAborted())
-            return failLink(lost(Reply::Aborted), "connecting");
+        if (m_channel->isAborted() || m_channel->isWithheld())
+            return connectFailed(cutShort());
         closeLink();
         fail(NoAnswer, QString("The phone on %1 no longer answers: check that it is switched on and "
                                "its cable is in, then connect again.").arg(portLabel()));
@@ -401,8 +420,10 @@ bool Modem::connectPhone()
     m_lineDirty = false;
     if (!probe(replyMs())) {
         // A device that vanished while asked did answer nothing, but not for want of time.
-        if (m_channel->isLost() || m_channel->isAborted())
-            return failLink(lost(m_channel->isLost() ? Reply::LinkLost : Reply::Aborted), "connecting");
+        if (m_channel->isLost())
+            return connectFailed(lost(Reply::LinkLost));
+        if (m_channel->isAborted() || m_channel->isWithheld())
+            return connectFailed(cutShort());
         closeLink();
         fail(NoAnswer, QString("No phone answers on %1 within %2 seconds: check that the phone is "
                                "switched on, its cable is in and the line settings suit it.")
@@ -493,7 +514,7 @@ bool Modem::enterPin()
         if (asked > 0) {
             m_channel->settle(replyMs(), replyMs());
             if (!m_channel->pause(250))
-                return failLink(lost(Reply::Aborted), "asking whether the SIM needs its PIN");
+                return failLink(cutShort(), "asking whether the SIM needs its PIN");
         }
         r = run("AT+CPIN?");
         if (trouble(r))
@@ -580,7 +601,17 @@ bool Modem::enterPin()
                              .arg(memory.path(), why));
         return false;
     }
-    r = run("AT+CPIN=\"" + pin.toLatin1() + '"');
+    // Once written, its answer is heard out however long the caller's wait:
+    // only the answer tells whether the SIM counted a wrong try, and a PIN
+    // taken but noted as refused would be refused here from then on, until
+    // the operator deletes the notes and with them true refusals too.
+    r = m_channel->command("AT+CPIN=\"" + pin.toLatin1() + '"', replyMs(), AtChannel::Cancel::Never);
+    if (!r.written) {
+        // The phone never had it (the caller cancelled first, or the line was
+        // not in step): the SIM counted nothing.
+        memory.forget(*sim, pin);
+        return failLink(r, "entering the PIN");
+    }
     if (r.ok()) {
         memory.forget(*sim);
         // The SIM takes a moment after its PIN before it serves messages.
@@ -593,7 +624,7 @@ bool Modem::enterPin()
             if (r.ok() && pinState(r.value("+CPIN:")) == "READY")
                 break;
             if (!m_channel->pause(250))
-                return failLink(lost(Reply::Aborted), "waiting for the SIM");
+                return failLink(cutShort(), "waiting for the SIM");
         }
         return true;
     }
@@ -686,12 +717,18 @@ bool Modem::pace(const QString& number)
     }
     // Never shorter than set, however a timer rounds; a lost link shows at the next command.
     for (qint64 wait; (wait = left()) > 0 && !m_channel->isLost();) {
-        if (!m_channel->pause(int(qMin(wait, kGoAheadStepMs))))
-            return failLink(lost(Reply::Aborted), "waiting between messages");
-        if (!stillWanted(number))
-            return false;
+        if (!m_channel->pause(int(wait)))
+            return waitCutShort(number, "waiting between messages");
     }
     return true;
+}
+
+bool Modem::waitCutShort(const QString& number, const QString& doing)
+{
+    if (!m_channel->isWithheld())
+        return failLink(lost(Reply::Aborted), doing);
+    withhold(number);
+    return false;
 }
 
 bool Modem::idle()
@@ -726,7 +763,7 @@ bool Modem::awaitOwedAnswer(const QString& number)
 
 bool Modem::stillWanted(const QString& number)
 {
-    if (!m_goAhead || m_goAhead())
+    if (!m_channel->withheld())
         return true;
     withhold(number);
     return false;
@@ -759,6 +796,11 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what,
             const bool silent = r.kind == Reply::Timeout
                                 || (r.kind == Reply::NoPrompt && !m_channel->inStep()
                                     && !m_channel->settle(replyMs(), replyMs()).answered);
+            if (m_channel->isWithheld()) {
+                // Bringing it back in step was cut short: the message never went.
+                withhold(number);
+                return false;
+            }
             if (silent) {
                 // A modem that stopped answering ends the batch now, rather than
                 // costing a time-out for every message left.
@@ -777,7 +819,7 @@ bool Modem::transmit(const std::function<Reply()>& attempt, const QString& what,
             }
         }
         if (!m_channel->pause(kRetryPauseMs))
-            return failLink(lost(Reply::Aborted), "sending " + what);
+            return waitCutShort(number, "sending " + what);
     }
 }
 
@@ -787,8 +829,8 @@ Modem::Taken Modem::afterText(Reply r, const QString& what, bool mayRetry)
     bool uncertain = r.uncertain;
     bool answering = true;
     if (r.kind == Reply::Timeout) {
-        // Its answer may still come: listened for once more.
-        const Settled late = m_channel->settle(replyMs(), replyMs());
+        // Its answer may still come: listened for once more, whatever the caller says.
+        const Settled late = m_channel->settle(replyMs(), replyMs(), AtChannel::Cancel::Never);
         numbered = numbered || late.numbered;
         uncertain = uncertain || late.uncertain;
         answering = late.answered;
@@ -985,8 +1027,6 @@ void Modem::sendSms(const QString& text, const QString& number, bool statusRepor
     m_idleRan = false;
     if (!ready())
         return;
-    // Each command of the message, a long one's later parts included, waits for the caller's go-ahead.
-    m_channel->setGoAhead(m_goAhead);
     MessageOptions options;
     options.dataCoding = m_dataCoding;
     options.concatenate = m_concatenate;
@@ -1082,8 +1122,6 @@ void Modem::sendWapPush()
     m_idleRan = false;
     if (!ready())
         return;
-    // Each command of the message, a long one's later parts included, waits for the caller's go-ahead.
-    m_channel->setGoAhead(m_goAhead);
     if (!m_wapPush) {
         fail(NoWapPush, "No WAP push is prepared.");
         return;

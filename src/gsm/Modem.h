@@ -40,7 +40,9 @@
 // taken for its own.
 //
 // A call cancelled because the program is quitting (its event loop ended)
-// closes the link; connect again once the program runs on.
+// closes the link; connect again once the program runs on. A call its caller
+// no longer wants (setGoAhead) ends as soon as it says so, unless the phone
+// has a message or a PIN of ours, whose answer is heard out.
 namespace gsm {
 
 class PinMemory;
@@ -139,15 +141,20 @@ public:
     // message goes whatever the task says. A call that fails before it gets
     // that far does not run it. It must not throw, nor call the library.
     void setIdleTask(std::function<bool()> task) { m_idleTask = std::move(task); }
-    // Whether the caller still wants the message sent: asked while the wait
-    // that keeps smsInterval() runs, while an earlier message's answer is
-    // awaited before it, and right before each command of the message and
-    // each text is written (events run in between, so the caller may have
-    // changed its mind). False holds the message back: the call fails with
-    // Withheld and nothing is sent, or, between the parts of a long message,
-    // with PartlySent; a text entry already open is cancelled. It must not
-    // call the library.
+    // Whether the caller still wants what it asked for, asked by every call
+    // (each takes the one set as it starts): right before each command and
+    // each text is written, and every 50 ms of every wait (events run in
+    // between, so the caller may change its mind), but not while the phone
+    // has a message's text or a PIN: their answers say what became of them.
+    // False ends the call at once. A message is held back: the call fails
+    // with Withheld and nothing is sent, or, between the parts of a long
+    // message, with PartlySent; a '>' prompt awaited or already shown is
+    // cancelled with ESC. Any other call fails with Cancelled; a connect
+    // closes the link, any other leaves it open, the answer still owed
+    // awaited by the next command. A PIN that was not written is not noted
+    // as refused. It must not call the library.
     void setGoAhead(std::function<bool()> goAhead) { m_goAhead = std::move(goAhead); }
+    const std::function<bool()>& goAhead() const { return m_goAhead; }
 
     // A raw command; the reply's lines (final result included) joined by CR LF.
     QString sendCommand(const QString& command);
@@ -186,6 +193,13 @@ private:
     bool probe(int windowMs);
     void closeLink();
     bool failLink(const Reply& reply, const QString& doing);
+    // Why a wait ended early: the caller's go-ahead said no, or the program is quitting.
+    Reply cutShort() const;
+    // Connect fails with `reply`'s reason, the link closed.
+    bool connectFailed(const Reply& reply);
+    // A wait of the message's own (the interval, the pause before another
+    // try) was cut short: the message held back, or the program quitting.
+    bool waitCutShort(const QString& number, const QString& doing);
     int codeOf(const Reply& reply) const;
     QString describe(const Reply& reply, const QString& doing) const;
     bool enterPin();

@@ -2,6 +2,7 @@
 
 #include "forms/Form.h"
 #include "messaging/MemberRecord.h"
+#include "phone/SmsLibrary.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +21,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class SmsLibrary;
 namespace db {
 struct Contact;
 }
@@ -99,6 +99,17 @@ public:
     void Command3_Click();
     // A send or resend is running (one that is ending included).
     static bool sending();
+    // What this window asked of the phone is still wanted: the window is open and the program not ending.
+    bool stillWanted() const;
+    // Runs `call` of the library for this window: a wait of it ends at once
+    // when the window is closed or the program ends, unless the phone has a
+    // message or a PIN of ours.
+    template <class Call>
+    auto asking(Call call)
+    {
+        const SmsLibrary::GoAheadScope scope(*objsms, [this] { return stillWanted(); });
+        return call();
+    }
     // Usable again after a batch or resend; coming back from being disabled,
     // the focus goes to the button that started it.
     void backFromBatch();

@@ -69,12 +69,18 @@ void frmMain::connectPhoneLink()
     txtTerminal->installEventFilter(new TerminalKeys(txtTerminal, this));
 }
 
+bool frmMain::stillWanted() const
+{
+    return !isUnloaded() && !Forms::ending();
+}
+
 void frmMain::cmdOpenCOMPort_Click()
 {
     BusyScope busy(this);
-    const bool connected = objsms->Connect();
-    // Exit came while the phone was asked: no box holds the program's end.
-    if (Forms::ending())
+    const bool connected = asking([this] { return objsms->Connect(); });
+    // Exit came, or the window was closed, while the phone was asked: the
+    // connect was cancelled, and no box holds the program's end.
+    if (!stillWanted())
         return;
     if (connected) {
         MsgBox(QStringLiteral("Connected to ") + objsms->Model(), MsgButtons::OK, MsgIcon::Information, kTitle);
@@ -111,15 +117,15 @@ void frmMain::Form_Activate()
     if (Forms::ending())
         return;
     BusyScope busy(this);
-    if (objsms->Connect())
+    if (asking([this] { return objsms->Connect(); }))
         lblphone->setText(kConnectedTo + objsms->Model());
 }
 
 void frmMain::btnsa_Click()
 {
     BusyScope busy(this);
-    const bool connected = objsms->Connect();
-    if (Forms::ending())
+    const bool connected = asking([this] { return objsms->Connect(); });
+    if (!stillWanted())
         return;
     if (connected) {
         const QString question = objsms->Model() + QStringLiteral(" Already connected to ") + objsms->Port() +
@@ -139,6 +145,9 @@ void frmMain::cmdModemInformation_Click()
     BusyScope filling(&info);
     info.setWindowTitle(QStringLiteral("Please wait..."));
     SmsLibrary& lib = *objsms;
+    // Closing either window, or Exit, ends the question under way at once and asks the phone nothing more.
+    const auto wanted = [&] { return !info.isUnloaded() && stillWanted(); };
+    const SmsLibrary::GoAheadScope scope(lib, wanted);
     const std::function<void()> steps[] = {
         [&] { info.txtBatteryLevel->setText(QString::number(lib.BatteryLevel())); },
         [&] { info.txtIMEI->setText(lib.Imei()); },
@@ -150,9 +159,8 @@ void frmMain::cmdModemInformation_Click()
         [&] { info.txtNetworkInfo->setText(lib.NetworkInfo()); },
         [&] { info.txtSMSSupported->setText(lib.SmsSupported() ? QStringLiteral("True") : QStringLiteral("False")); },
     };
-    // Each answer is awaited; closing either window, or Exit, asks the phone nothing more.
     for (const auto& step : steps) {
-        if (info.isUnloaded() || isUnloaded() || Forms::ending())
+        if (!wanted())
             return;
         step();
     }
@@ -173,7 +181,9 @@ void frmMain::txtTerminal_KeyPress(int keyAscii)
         const QString command = txtTerminal->toPlainText().split(lineBreak).constLast();
         // An empty line asks nothing of the modem; the key only starts a new line.
         if (!command.trimmed().isEmpty()) {
-            const QString reply = objsms->SendCommand(command);
+            const QString reply = asking([&] { return objsms->SendCommand(command); });
+            if (!stillWanted())
+                return;
             if (objsms->LastError() != 0) {
                 MsgBox(objsms->LastErrorText(), MsgButtons::OK, MsgIcon::None, kTitle);
             } else if (!reply.isEmpty()) {

@@ -44,9 +44,10 @@ std::optional<bool> frmMain::sendStartChecks()
         phoneBusy();
         return std::nullopt;
     }
-    const bool connected = objsms->Connect();
-    // Closed while the phone was asked, or the program ends: nothing is sent or scheduled.
-    if (isUnloaded() || Forms::ending())
+    const bool connected = asking([this] { return objsms->Connect(); });
+    // Closed while the phone was asked, or the program ends: the connect was
+    // cancelled, and nothing is sent or scheduled.
+    if (!stillWanted())
         return std::nullopt;
     if (!connected) {
         const int error = objsms->LastError();

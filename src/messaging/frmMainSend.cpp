@@ -447,16 +447,12 @@ public:
           progress_(progress),
           record_(std::move(msg), std::move(grp)),
           listNotSent_(std::move(listNotSent)),
-          view_(progress)
+          view_(progress),
+          goAhead_(lib_, [this] { return !stopAsked(); })
     {
         lib_.setIdleTask([this] { return writeWhileSending(); });
-        lib_.setGoAhead([this] { return !stopAsked(); });
     }
-    ~BatchRun()
-    {
-        lib_.setIdleTask({});
-        lib_.setGoAhead({});
-    }
+    ~BatchRun() { lib_.setIdleTask({}); }
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -652,6 +648,8 @@ private:
     // The send window lists what the batch did not send already.
     bool listed_ = false;
     BatchView view_;
+    // The phone is asked only while the batch is wanted.
+    SmsLibrary::GoAheadScope goAhead_;
     // What the idle task of the running send call did.
     bool idleRan_ = false;
     std::optional<db::Error> idleError_;
@@ -699,8 +697,11 @@ void sendInstant(frmMain& w)
     lib.setFlowControl(0);
     lib.setDataCoding(7);
     lib.setConcatenate(true);
-    lib.SendSms(w.txtUnicode->Text(), typed, frmMain::value(w.chkDeliveryReport) == 1,
-                frmMain::value(w.chkAlert) == 1);
+    // Held back while it waits for the interval or an earlier answer, once the window closes or the program ends.
+    w.asking([&] {
+        lib.SendSms(w.txtUnicode->Text(), typed, frmMain::value(w.chkDeliveryReport) == 1,
+                    frmMain::value(w.chkAlert) == 1);
+    });
     QString why;
     if (!Module1::ShutdownMode.isEmpty() && !Module1::RunShutdownCommand(Module1::ShutdownMode, &why))
         MsgBox(why, MsgButtons::OK, MsgIcon::Critical, kTitle);

@@ -161,3 +161,8 @@ void GsmSmsLibrary::setGoAhead(std::function<bool()> goAhead)
 {
     m_modem->setGoAhead(std::move(goAhead));
 }
+
+std::function<bool()> GsmSmsLibrary::GoAhead() const
+{
+    return m_modem->goAhead();
+}

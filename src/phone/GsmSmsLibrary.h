@@ -71,6 +71,7 @@ public:
     QString SendCommand(const QString& command) override;
     void setIdleTask(std::function<bool()> task) override;
     void setGoAhead(std::function<bool()> goAhead) override;
+    std::function<bool()> GoAhead() const override;
 
 private:
     // Reading the settings back is a success of its own: an earlier failure

@@ -51,6 +51,17 @@ bool SmsLibrary::exchanging()
     return callsWaiting() > 0;
 }
 
+SmsLibrary::GoAheadScope::GoAheadScope(SmsLibrary& library, std::function<bool()> goAhead)
+    : library_(library), before_(library.GoAhead())
+{
+    library_.setGoAhead(std::move(goAhead));
+}
+
+SmsLibrary::GoAheadScope::~GoAheadScope()
+{
+    library_.setGoAhead(std::move(before_));
+}
+
 SmsLibrary::Exchange::Exchange()
 {
     ++callsWaiting();

@@ -89,14 +89,32 @@ public:
     // that fails before it gets that far (no prompt, no link, refused) does not
     // run it. The task must not throw, nor call the library. Empty: none.
     virtual void setIdleTask(std::function<bool()> task) = 0;
-    // Whether the caller still wants the message: asked while the wait that
-    // keeps SmsInterval runs, while an earlier message's answer is awaited
-    // before it, and right before each command of the message and each text
-    // go to the phone (window events run in between); false holds the
-    // message back (LastError says withheld, nothing was sent; or, between
-    // the parts of a long message, partly sent). It must not call the
-    // library. Empty: always.
+    // Whether the caller still wants what it asked of the phone, asked by
+    // every call that talks to it (Connect, the sends, SendCommand, the modem
+    // information): right before each command and each text go to the phone,
+    // and throughout every wait while the phone has no message of ours
+    // (connecting, a query, SmsInterval, an earlier message's answer, a slow
+    // '>' prompt), which then ends within a tenth of a second. Window events
+    // run in between. Once the phone has a message's text, or a PIN, its
+    // answer is awaited whatever this says. False holds a message back
+    // (LastError says withheld, nothing was sent; or, between the parts of a
+    // long message, partly sent) and fails any other call as cancelled. It
+    // must not call the library. Empty: always.
     virtual void setGoAhead(std::function<bool()> goAhead) = 0;
+    virtual std::function<bool()> GoAhead() const = 0;
+    // The go-ahead of the calls made while it lives; the one before comes
+    // back after it (a batch's, under a call made while its box is up).
+    class GoAheadScope {
+    public:
+        GoAheadScope(SmsLibrary& library, std::function<bool()> goAhead);
+        ~GoAheadScope();
+        GoAheadScope(const GoAheadScope&) = delete;
+        GoAheadScope& operator=(const GoAheadScope&) = delete;
+
+    private:
+        SmsLibrary& library_;
+        std::function<bool()> before_;
+    };
 
     // What a LastError means to the windows.
     // The phone took the message (or a part of it) and no answer told whether
@@ -109,7 +127,7 @@ public:
     static bool pinNeeded(int lastError);
     // Another call still waits for the phone.
     static bool busy(int lastError);
-    // The idle task held the message back: it was not sent.
+    // The idle task or the go-ahead held the message back: it was not sent.
     static bool withheld(int lastError);
 
     // Whether a call of any library object is waiting for its phone now.

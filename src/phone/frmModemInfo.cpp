@@ -76,10 +76,12 @@ int frmModemInfo::barWidth(int level)
 
 void frmModemInfo::Form_Load()
 {
-    SmsLibrary& objsms = *Forms::get<frmMain>().objsms;
+    frmMain& main = Forms::get<frmMain>();
+    SmsLibrary& objsms = *main.objsms;
     // Each use asks the phone again, as the level may change in between.
-    // Exit, or closing the window, during an answer asks nothing more.
-    const auto stopped = [this] { return Forms::ending() || isUnloaded(); };
+    // Exit, or closing either window, ends the answer awaited and asks nothing more.
+    const auto stopped = [&] { return Forms::ending() || isUnloaded() || main.isUnloaded(); };
+    const SmsLibrary::GoAheadScope asking(objsms, [&] { return !stopped(); });
     if (objsms.BatteryLevel() == 0 || stopped()) {
         scroll->hide();
         return;

@@ -100,7 +100,11 @@ void frmautodetect::Form_Load()
         BusyScope link(&main);
         SmsLibrary& objsms = *main.objsms;
         objsms.setPort(port);
-        const bool answered = objsms.Connect();
+        const bool answered = [&] {
+            // Stop, closing either window, or Exit ends the wait on the port at once.
+            const SmsLibrary::GoAheadScope asking(objsms, [&] { return !stopped() && !main.isUnloaded(); });
+            return objsms.Connect();
+        }();
         if (stopped() || main.isUnloaded()) {
             // A send window closed meanwhile leaves the scan cut short: the retry
             // timer scans again with a new one.

@@ -160,9 +160,14 @@ void frmdetect::btnsf_Click()
 
     const QString port = Module1::DetectedPorts.value(entry);
     main.objsms->setPort(port);
-    const bool connected = main.objsms->Connect();
-    // Exit came while the phone was asked: no box holds the program's end.
-    if (Forms::ending())
+    // Closing either window, or Exit, while the phone is asked cancels the connect.
+    const auto wanted = [&] { return !isUnloaded() && !main.isUnloaded() && !Forms::ending(); };
+    const bool connected = [&] {
+        const SmsLibrary::GoAheadScope asking(*main.objsms, wanted);
+        return main.objsms->Connect();
+    }();
+    // No box holds the program's end, or speaks for a window closed.
+    if (!wanted())
         return;
     if (!connected) {
         MsgBox(QStringLiteral("error connecting phone. Please use another phone or Try connecting manually "

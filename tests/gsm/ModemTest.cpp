@@ -2,6 +2,7 @@
 // as ports/com5 in a program folder of the test's own.
 #include "ModemSimulator.h"
 #include "gsm/Modem.h"
+#include "gsm/PinMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -1419,5 +1420,189 @@ TEST_F(ModemTest, NothingIsWrittenOnceTheCallerSaysStop)
         EXPECT_EQ(sim.tries("+1777"), 1);
         EXPECT_EQ(sim.tries("+1666"), c.taken);
         modem->disconnectPhone();
+    }
+}
+
+namespace {
+
+// An answer that never comes while a test runs.
+constexpr int kNever = 600000;
+
+// Runs `call` while the caller's go-ahead is `goAhead`, given the time since
+// the call began (the caller may change its mind meanwhile); returns that time.
+qint64 callWithGoAhead(Modem& modem, const std::function<bool(qint64 ms)>& goAhead, const std::function<void()>& call)
+{
+    QElapsedTimer clock;
+    modem.setGoAhead([&] { return goAhead(clock.elapsed()); });
+    clock.start();
+    call();
+    const qint64 took = clock.elapsed();
+    modem.setGoAhead({});
+    return took;
+}
+
+// A caller that changes its mind a moment into the call (a window closed, Exit).
+bool soonStopped(qint64 ms)
+{
+    return ms < 300;
+}
+
+}  // namespace
+
+TEST_F(ModemTest, TheCallersNoEndsAWaitWhileThePhoneHasNoMessageOfOurs)
+{
+    struct Case {
+        const char* name;
+        bool connected;                                  // the link is open before the phone stops answering
+        std::function<void(modemsim::Config&)> silence;  // what the phone then never answers
+        std::function<void(Modem&)> call;
+        int error;
+        const char* says;
+        bool openAfter;                                  // the link stays open
+    };
+    const auto sms = [](Modem& m) { m.sendSms("x", "+1666", false, false); };
+    const QList<Case> cases = {
+        {"connecting to a modem that never answers", false, [](auto& s) { s.firstReplyDelayMs = kNever; },
+         [](Modem& m) { m.connectPhone(); }, Cancelled, "Cancelled while connecting", false},
+        {"connecting: the SIM's state never comes", false, [](auto& s) { s.slowAnswers.insert("AT+CPIN?", kNever); },
+         [](Modem& m) { m.connectPhone(); }, Cancelled, "Cancelled while asking whether the SIM needs its PIN", false},
+        {"checking an open link", true, [](auto& s) { s.slowAnswers.insert("ATQ0", kNever); },
+         [](Modem& m) { m.connectPhone(); }, Cancelled, "Cancelled while connecting", false},
+        {"a query", true, [](auto& s) { s.slowAnswers.insert("AT+CGSN", kNever); },
+         [](Modem& m) { m.imei(); }, Cancelled, "Cancelled while reading the IMEI", true},
+        {"a plain command", true, [](auto& s) { s.slowAnswers.insert("AT+CSQ", kNever); },
+         [](Modem& m) { m.sendCommand("AT+CSQ"); }, Cancelled, "Cancelled while running AT+CSQ", true},
+        {"a message whose prompt never comes", true, [](auto& s) { s.promptDelayMs = kNever; }, sms, Withheld,
+         "held back", true},
+        {"a message waiting for the line to come back in step", true,
+         [](auto& s) { s.slowAnswers.insert("AT+CGSN", kNever); },
+         [](Modem& m) {
+             // A question left unanswered first: its answer is owed before the message's command.
+             const auto goAhead = m.goAhead();
+             m.setGoAhead({});
+             m.setTimeout(1);
+             m.imei();
+             m.setTimeout(20);
+             m.setGoAhead(goAhead);
+             m.sendSms("x", "+1666", false, false);
+         },
+         Withheld, "held back", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modem = Modem::create();
+        SetUp();
+        modem->setTimeout(20);
+        ModemSimulator& sim = attach();
+        if (c.connected) {
+            ASSERT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        }
+        c.silence(sim.config());
+        const qint64 took = callWithGoAhead(*modem, soonStopped, [&] { c.call(*modem); });
+
+        EXPECT_LT(took, 3000);  // not the time-out of 20 s
+        EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+        EXPECT_TRUE(modem->lastErrorText().contains(c.says)) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(modem->isConnected(), c.openAfter);
+        EXPECT_EQ(sim.tries("+1666"), 0);
+    }
+}
+
+TEST_F(ModemTest, AQuestionCancelledLeavesTheLinkOpenAndNoAnswerTakenForAnothers)
+{
+    ModemSimulator& sim = connected();
+    modem->setTimeout(20);
+    sim.config().slowAnswers.insert("AT+CGSN", 1500);
+    callWithGoAhead(*modem, soonStopped, [&] { EXPECT_EQ(modem->imei(), ""); });
+    EXPECT_EQ(modem->lastError(), Cancelled);
+    // The IMEI still on its way is not taken for the IMSI.
+    EXPECT_EQ(modem->imsi(), "262011234567890") << modem->lastErrorText().toStdString();
+    EXPECT_EQ(modem->imei(), "490154203237518");
+    modem->sendSms("after", "+1555", false, false);
+    EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+}
+
+TEST_F(ModemTest, OnceThePhoneHasTheTextItsAnswerIsAwaitedWhateverTheCallerSays)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> phone;
+        int timeout;
+    };
+    const QList<Case> cases = {
+        {"answered within the time-out", [](auto& s) { s.sendDelayMs = 1500; }, 5},
+        {"answered late, while listened for once more", [](auto& s) { s.lateNumbers = {{"+1666", 1500}}; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModemSimulator& sim = connected(with(c.phone));
+        modem->setTimeout(c.timeout);
+        bool taken = false;
+        QObject::connect(&sim, &ModemSimulator::received, [&](const QString& line) { taken = taken || line.startsWith("PDU"); });
+        // No from the moment the phone has the text.
+        const qint64 took = callWithGoAhead(*modem, [&](qint64) { return !taken; },
+                                            [&] { modem->sendSms("x", "+1666", false, false); });
+        EXPECT_EQ(modem->lastError(), 0) << modem->lastErrorText().toStdString();
+        EXPECT_GE(took, 1400);
+        EXPECT_EQ(sim.messages().size(), 1);
+        modem->disconnectPhone();
+    }
+}
+
+TEST_F(ModemTest, APinIsNeverEnteredNorCountedRefusedBecauseTheCallerSaidStop)
+{
+    struct Case {
+        const char* name;
+        std::function<void(modemsim::Config&)> sim;
+        QString pin;  // the SIM's is 1234
+        // The caller's go-ahead, given the simulator and the time since the call began.
+        std::function<bool(const ModemSimulator&, qint64 ms)> goAhead;
+        int error;
+        int attempts;  // PINs the SIM was given
+        bool noted;    // as refused
+    };
+    const auto pinSent = [](const ModemSimulator& s, qint64) { return s.commands().filter("AT+CPIN=").isEmpty(); };
+    const auto slowPin = [](modemsim::Config& s) { s.pinAnswerDelayMs = 1500; };
+    const QList<Case> cases = {
+        {"stopped while the SIM is asked whether it wants one", [](auto& s) { s.slowAnswers.insert("AT+CPIN?", 2500); },
+         "1234", [](const ModemSimulator&, qint64 ms) { return soonStopped(ms); }, Cancelled, 0, false},
+        {"stopped as it is about to go", {}, "1234",
+         [](const ModemSimulator&, qint64) { return !PinMemory().holdsAny(); }, Cancelled, 0, false},
+        // Heard out: the SIM took it, and only the wait for the SIM to be ready is cancelled.
+        {"stopped while its answer is awaited", slowPin, "1234", pinSent, Cancelled, 1, false},
+        {"stopped while a wrong one's answer is awaited", slowPin, "9999", pinSent, PinWrong, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.filePath("state")).removeRecursively();
+        modem = Modem::create();
+        SetUp();
+        modem->setTimeout(20);
+        ModemSimulator& sim = attach(with([&](auto& s) {
+            s.pin = "1234";
+            if (c.sim)
+                c.sim(s);
+        }));
+        modem->setPin(c.pin);
+        const qint64 took = callWithGoAhead(*modem, [&](qint64 ms) { return c.goAhead(sim, ms); },
+                                            [&] { EXPECT_FALSE(modem->connectPhone()); });
+        EXPECT_EQ(modem->lastError(), c.error) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.pinAttempts(), c.attempts);
+        EXPECT_EQ(PinMemory().holdsAny(), c.noted);
+        if (c.attempts > 0) {
+            EXPECT_GE(took, 1400);
+        } else {
+            EXPECT_LT(took, 3000);
+        }
+        // The right PIN goes in once, where the SIM has not taken it already
+        // (once the phone has answered what it was still asked).
+        sim.config().pinAnswerDelayMs = 0;
+        sim.config().slowAnswers.clear();
+        modem = Modem::create();
+        SetUp();
+        modem->setTimeout(5);
+        modem->setPin("1234");
+        EXPECT_TRUE(modem->connectPhone()) << modem->lastErrorText().toStdString();
+        EXPECT_EQ(sim.pinAttempts(), c.error == Cancelled && c.attempts == 1 ? 1 : c.attempts + 1);
     }
 }

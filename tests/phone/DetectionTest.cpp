@@ -15,6 +15,7 @@
 #include "phone/frmdetect.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -166,6 +167,49 @@ TEST_F(Detection, WhileAPortIsProbedTheBarRunsAndStopEndsTheScanBeforeTheNextPor
     EXPECT_EQ(w.btnstartdf->Caption(), "Start Auto Detect Connected Phones");
     EXPECT_TRUE(w.btnstartdf->isEnabled());
     EXPECT_FALSE(w.rsttimer->isActive() || w.progresstimer->isActive());
+}
+
+TEST_F(Detection, StopOrClosingEitherWindowEndsTheProbeOfASilentPortAtOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(frmdetect&)> stop;
+    };
+    const QList<Case> cases = {
+        {"Stop", [](frmdetect& w) { emit w.btnstartdf->Click(); }},
+        {"closing the detection window", [](frmdetect& w) { emit w.btnclose->Click(); }},
+        {"closing the send window", [](frmdetect&) { Forms::unload<frmMain>(); }},
+    };
+    modemOn(3, "KM-100", true);
+    modemsim::ModemSimulator& phone = modemOn(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmdetect& w = detection();
+        // "SMS Timeout" at its maximum.
+        Forms::find<frmMain>()->objsms->setTimeout(60);
+        const qsizetype asked = phone.commands().size();
+        // The operator stops a moment into the probe of COM3, whose phone never answers.
+        QElapsedTimer sinceStop;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!SmsLibrary::exchanging())
+                return;
+            watch.stop();
+            QTimer::singleShot(300, [&] {
+                sinceStop.start();
+                c.stop(w);
+            });
+        });
+        watch.start(10);
+        emit w.btnstartdf->Click();
+
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 10000);
+        EXPECT_EQ(phone.commands().size(), asked);
+        EXPECT_TRUE(dialogs.boxes().empty()) << dialogs.texts().join('|').toStdString();
+        Forms::unload<frmdetect>();
+        flushDeletes();
+    }
 }
 
 TEST_F(Detection, StopAfterAScanCutShortEndsTheRetries)

@@ -105,6 +105,24 @@ TEST_F(GsmSmsLibraryTest, WapPushThroughTheWindowsCalls)
     EXPECT_EQ(sim.messages()[0].pdu.destinationPort, 2948);
 }
 
+TEST_F(GsmSmsLibraryTest, AGoAheadSetForACallGivesBackTheOneBefore)
+{
+    bool batchWanted = true;
+    const SmsLibrary::GoAheadScope batch(*library, [&] { return batchWanted; });
+    {
+        // Another window's call, made while the batch's box is up, no longer wanted.
+        const SmsLibrary::GoAheadScope other(*library, [] { return false; });
+        EXPECT_FALSE(library->Connect());
+        EXPECT_EQ(library->LastError(), gsm::Cancelled) << library->LastErrorText().toStdString();
+    }
+    ASSERT_TRUE(library->Connect()) << library->LastErrorText().toStdString();
+    // The batch's own go-ahead holds again.
+    batchWanted = false;
+    library->SendSms("x", "+15551234567", false, false);
+    EXPECT_EQ(library->LastError(), gsm::Withheld) << library->LastErrorText().toStdString();
+    EXPECT_TRUE(sim.messages().isEmpty());
+}
+
 TEST_F(GsmSmsLibraryTest, PortTestOpensWithoutWriting)
 {
     QFile::link("/nonexistent/tty", folder.filePath("ports/com6"));

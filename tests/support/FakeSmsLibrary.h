@@ -173,6 +173,7 @@ public:
     QString SendCommand(const QString& command) override;
     void setIdleTask(std::function<bool()> task) override { idleTask = std::move(task); }
     void setGoAhead(std::function<bool()> f) override { goAhead = std::move(f); }
+    std::function<bool()> GoAhead() const override { return goAhead; }
 
 private:
     std::optional<Outcome> takeAnswer(const QString& member) const;
