@@ -119,6 +119,9 @@ TEST_F(InputTest, OnlyALeftPressAndReleaseOverTheButtonClickAfterTheMouseEvents)
 TEST_F(InputTest, ADoubleClickGivesOneClickAndOneDoubleClick)
 {
     record(button);
+    // The pointer rests on the button, as a real double-click's does: the hover check,
+    // however late a busy machine runs it, then sees no reason to end the hover.
+    QCursor::setPos(button->mapToGlobal(centre(button)));
     // Through the window, as the windowing system gives it: press, release, press, release.
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, button->mapTo(&window, centre(button)));
     log.removeAll(QStringLiteral("MouseOnButton on"));  // the mouse came onto the button first
